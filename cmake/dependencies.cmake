@@ -1,0 +1,34 @@
+# Finds the libraries of the build and names them pelmora::* so the rest of the build does not
+# care whether they come from Debian's packages (Linux) or the cross-built sysroot (Windows).
+find_package(Threads REQUIRED)
+
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/dependencies-win32.cmake)
+  return()
+endif()
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
+pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(LIBWEBP REQUIRED IMPORTED_TARGET libwebp libwebpdemux)
+pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET libtiff-4)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+find_library(GIF_LIBRARY gif REQUIRED)
+find_path(GIF_INCLUDE_DIR gif_lib.h REQUIRED)
+find_package(OpenGL REQUIRED)
+
+add_library(pelmora::sdl2 INTERFACE IMPORTED)
+target_link_libraries(pelmora::sdl2 INTERFACE PkgConfig::SDL2)
+add_library(pelmora::opengl INTERFACE IMPORTED)
+target_link_libraries(pelmora::opengl INTERFACE OpenGL::GL ${CMAKE_DL_LIBS})
+add_library(pelmora::codecs INTERFACE IMPORTED)
+target_link_libraries(pelmora::codecs INTERFACE PkgConfig::TURBOJPEG PkgConfig::LIBPNG PkgConfig::LIBWEBP
+  PkgConfig::LIBTIFF ${GIF_LIBRARY})
+target_include_directories(pelmora::codecs INTERFACE ${GIF_INCLUDE_DIR} /usr/include/stb)
+add_library(pelmora::freetype INTERFACE IMPORTED)
+target_link_libraries(pelmora::freetype INTERFACE PkgConfig::FREETYPE)
+# The desktop's own services behind the output layer's Linux forms.
+add_library(pelmora::platform_services INTERFACE IMPORTED)
+target_link_libraries(pelmora::platform_services INTERFACE PkgConfig::GTK3)

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# One-time (and idempotent) set-up of a Debian 12 machine for building and testing the viewer:
+# installs the Debian packages that are missing and fetches the Dear ImGui source package
+# into third_party/ (never committed). A second run only checks and returns.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$here"
+
+IMGUI_VERSION="1.90.1+ds-1"
+IMGUI_DIR="$here/third_party/imgui"
+
+linux_packages=(
+  build-essential cmake pkg-config ninja-build
+  libsdl2-dev libgl-dev libturbojpeg0-dev libpng-dev libwebp-dev libtiff-dev libgif-dev
+  libfreetype-dev libstb-dev zlib1g-dev libgtk-3-dev libglib2.0-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  fonts-nanum fonts-dejavu-core
+  xvfb xauth xdotool x11-utils imagemagick libgl1-mesa-dri mesa-utils dbus dbus-x11 xclip xdg-utils
+  dpkg-dev
+)
+if [ "${PELMORA_WINDOWS:-auto}" != "off" ] && [ -f "$here/scripts/windows-packages.txt" ]; then
+  mapfile -t win_packages < <(grep -v '^#' "$here/scripts/windows-packages.txt" | tr ' ' '\n' | sed '/^$/d')
+else
+  win_packages=()
+fi
+
+missing=()
+for p in "${linux_packages[@]}" "${win_packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo_cmd apt-get update -qq
+  $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Private source list for `apt-get source`: the machine's own mirror (taken from its apt
+# configuration), with suites chosen here; the system's apt state is not touched.
+mirror_uri() {
+  local uri=""
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    uri=$(awk '/^URIs:/{u=$2} /^Suites:/{ if ($0 ~ /bookworm( |$)/ && u !~ /security/) {print u; exit} }' "$f")
+    [ -n "$uri" ] && break
+  done
+  if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
+    uri=$(awk '$1=="deb" && $3 ~ /^bookworm$/ {print $2; exit}' /etc/apt/sources.list)
+  fi
+  echo "$uri"
+}
+
+apt_src_dir="$here/third_party/.apt"
+apt_src_ready=0
+prepare_apt_source() {
+  [ "$apt_src_ready" -eq 1 ] && return 0
+  local uri keyring
+  uri="$(mirror_uri)"
+  if [ -z "$uri" ]; then echo "setup: cannot find the machine's Debian mirror" >&2; exit 1; fi
+  keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+  mkdir -p "$apt_src_dir/lists/partial" "$apt_src_dir/cache/archives/partial"
+  cat > "$apt_src_dir/sources.list" <<LIST
+deb-src [signed-by=$keyring] $uri bookworm main
+deb-src [signed-by=$keyring] $uri trixie main
+LIST
+  apt_opts=(-o Dir::Etc::SourceList="$apt_src_dir/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+            -o Dir::State::Lists="$apt_src_dir/lists" -o Dir::Cache="$apt_src_dir/cache"
+            -o APT::Sandbox::User=root)
+  apt-get "${apt_opts[@]}" update -qq
+  apt_src_ready=1
+}
+# fetch_source PACKAGE VERSION DEST: unpacks Debian's source package into DEST (once).
+fetch_source() {
+  local pkg="$1" ver="$2" dest="$3"
+  if [ -f "$dest/.pelmora-version" ] && [ "$(cat "$dest/.pelmora-version")" = "$ver" ]; then return 0; fi
+  prepare_apt_source
+  local tmp; tmp="$(mktemp -d "$here/third_party/.fetch.XXXXXX")"
+  (cd "$tmp" && apt-get "${apt_opts[@]}" source -qq --download-only "$pkg=$ver" >/dev/null &&
+     dpkg-source --no-check -x ./*.dsc src >/dev/null)
+  rm -rf "$dest"; mkdir -p "$(dirname "$dest")"
+  mv "$tmp/src" "$dest"; rm -rf "$tmp"
+  echo "$ver" > "$dest/.pelmora-version"
+}
+
+mkdir -p "$here/third_party"
+fetch_source imgui "$IMGUI_VERSION" "$IMGUI_DIR"
+
+# The Windows cross-build's libraries, when that part of the set-up is present.
+if [ "${#win_packages[@]}" -gt 0 ] && [ -x "$here/scripts/setup-windows.sh" ]; then
+  export -f fetch_source prepare_apt_source mirror_uri
+  PELMORA_ROOT="$here" "$here/scripts/setup-windows.sh"
+fi

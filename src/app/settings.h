@@ -1,0 +1,53 @@
+// The settings file `pelmora.ini`: 22 lines of key=value, read once before the window opens and
+// written on a close, the Exit action, the theme switch and right before printing.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app_state.h"
+
+namespace pelmora {
+
+struct Settings {
+    float win_w = 1280.0f;
+    float win_h = 820.0f;
+    std::uint8_t color_r = 235;
+    std::uint8_t color_g = 45;
+    std::uint8_t color_b = 45;
+    float stroke_width = 4.0f;
+    float memo_font_size = 26.0f;
+    float stamp_radius = 22.0f;
+    float stamp_softness = 0.45f;
+    MosaicLevel mosaic_level = MosaicLevel::Medium;
+    bool dark_mode = false;
+    PrintSettings print;  // `portrait` true
+    friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+using SettingsMap = std::map<std::string, std::string, std::less<>>;
+
+// Where the file is read from and written to, in order: beside the executable, then the
+// per-user folder. Worked out afresh on every read and write.
+std::vector<std::filesystem::path> settings_file_candidates();
+
+std::optional<std::string> read_settings_text(const std::vector<std::filesystem::path>& candidates);
+SettingsMap parse_settings_text(std::string_view text);
+Settings settings_from_map(const SettingsMap& map);
+std::uint8_t setting_u8(const SettingsMap& map, std::string_view key, std::uint8_t fallback);
+bool setting_bool(const SettingsMap& map, std::string_view key, bool fallback);
+
+Settings load_settings();  // candidates, text, parse, keys
+
+std::string settings_text(const AppState& state);  // the 22 lines
+// Writes the text to the first candidate that takes it; returns the path written, if any.
+std::optional<std::filesystem::path> write_settings_text(const std::vector<std::filesystem::path>& candidates,
+                                                         std::string_view text);
+void save_settings(const AppState& state);
+
+}  // namespace pelmora

@@ -1,0 +1,57 @@
+// The picture codec service: decoding by file extension into the picture's own layout,
+// orientation-preserving flips and quarter turns, conversion to 8-bit RGBA and RGB, cropping,
+// and encoding by the target's extension.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "document/picture.h"
+
+namespace pelmora {
+
+enum class ImageFormat : std::uint8_t { Jpeg, Png, Bmp, Webp, Gif, Tiff };
+
+// The format that a path's extension names, compared case-insensitively (jpg, jpeg and jfif are
+// JPEG; tif and tiff TIFF); none for any other extension or none at all.
+std::optional<ImageFormat> format_for_path(const std::filesystem::path& path);
+
+// Largest decoded picture the program accepts, in bytes of its own layout. A picture whose
+// header promises more is refused before anything is allocated.
+inline constexpr std::uint64_t kMaxDecodedBytes = 1ull << 30;
+
+struct DecodeResult {
+    Picture picture;    // empty on failure
+    std::string error;  // the decoder's error text on failure
+    bool ok() const { return !picture.empty(); }
+};
+
+// Decodes the file in the format its extension names (never guessed from the content).
+DecodeResult decode_picture(const std::filesystem::path& path);
+// The same from bytes already in memory, for a known format.
+DecodeResult decode_picture_bytes(const std::uint8_t* data, std::size_t size, ImageFormat format);
+
+Picture flip_horizontal(const Picture& p);
+Picture flip_vertical(const Picture& p);
+Picture rotate_cw90(const Picture& p);
+Picture rotate_180(const Picture& p);
+Picture rotate_cw270(const Picture& p);  // a quarter turn counter-clockwise
+
+// 8-bit RGBA of any layout; shares the bytes when the picture already is 8-bit RGBA.
+Picture to_rgba8(const Picture& p);
+Picture to_rgb8(const Picture& p);
+// A mutable 8-bit RGBA copy (the start of every flatten, save, copy and print).
+RgbaImage rgba8_copy(const Picture& p);
+// Wraps an 8-bit RGBA picture as a working image.
+Picture picture_from_rgba(RgbaImage&& image);
+// The sub-rectangle (clipped to the picture) in the picture's own layout.
+Picture crop_picture(const Picture& p, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h);
+
+// Encodes an 8-bit RGBA picture to `path` in the format its extension names. The format is
+// decided before the target is touched; an unknown or missing extension creates nothing.
+// Returns the error text on failure.
+std::optional<std::string> encode_picture(const std::filesystem::path& path, const RgbaImage& image);
+
+}  // namespace pelmora

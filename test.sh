@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Sets up the machine (first run only), builds the viewer and its tests, and runs every test:
+# the unit tests, and the process-level tests in a real window under a private Xvfb display.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+cd "$here"
+./scripts/setup.sh
+build="$here/build"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)"
+exec "$here/scripts/run-tests.sh" "$build"
