@@ -1,0 +1,55 @@
+// What the window delivered in one frame, gathered by the event loop before the frame runs:
+// key presses (repeats included) by physical key, the modifier states, the close request, the
+// first dropped item and the raw wheel. Pointer position and buttons are read from the GUI
+// library's own input state.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace pelmora {
+
+// Physical keys by their position on a US layout, so letter shortcuts work the same under a
+// Korean input method.
+enum class Key : std::uint8_t {
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+    F1, F2, F11,
+    Equals,        // "=" and "+" (with Shift), also the keypad's plus
+    Minus,         // "-", also the keypad's minus
+    LeftBracket,
+    RightBracket,
+    Enter,         // also the keypad's Enter
+    Escape,
+    Space,
+    Backspace,
+    Delete,
+    Left,
+    Right,
+    Up,
+    Down,
+    Home,
+    End,
+    Count
+};
+
+struct FrameInput {
+    std::bitset<static_cast<std::size_t>(Key::Count)> pressed;  // at least one press or repeat
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
+    bool close_requested = false;
+    // The first item dropped onto the window in this frame, when it carried a path.
+    std::optional<std::filesystem::path> dropped_path;
+    // Vertical wheel of the frame before any smoothing (0 while Shift is held).
+    float wheel_y = 0.0f;
+    // Factor of a pinch in progress, else 1.
+    float zoom_factor = 1.0f;
+
+    bool key(Key k) const { return pressed.test(static_cast<std::size_t>(k)); }
+    void press(Key k) { pressed.set(static_cast<std::size_t>(k)); }
+};
+
+}  // namespace pelmora
