@@ -1,0 +1,208 @@
+#include "ui/fonts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "imgui.h"
+
+#define STBTT_STATIC
+#define STB_TRUETYPE_IMPLEMENTATION
+#include "imstb_truetype.h"
+
+namespace pelmora {
+namespace {
+
+const std::vector<char32_t> kFixedGlyphs = {
+#include "fixed_glyphs.inc"
+};
+
+// Characters the interface draws itself beyond the fixed texts (ImGui's own widgets).
+constexpr char32_t kExtraGlyphs[] = {0x2026 /* … ellipsis */, 0xFFFD /* replacement */};
+
+constexpr float kBakedRegular[] = {9.0f, 12.0f, kBodyTextSize, 16.0f, 19.0f};
+constexpr float kBakedBold[] = {12.0f, kBodyTextSize, 16.0f};
+
+UiFonts* g_current = nullptr;
+
+std::optional<std::vector<std::uint8_t>> read_whole(const std::filesystem::path& p) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(p, ec)) return std::nullopt;
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+// Decodes UTF-8, skipping malformed sequences.
+template <typename F>
+void for_each_codepoint(std::string_view s, F&& f) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) { f(static_cast<char32_t>(c)); ++i; continue; }
+        std::size_t len = 0;
+        char32_t cp = 0;
+        if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
+        else { ++i; continue; }
+        if (i + len > s.size()) break;
+        bool ok = true;
+        for (std::size_t k = 1; k < len && ok; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            ok = (cc & 0xC0) == 0x80;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!ok) { ++i; continue; }
+        f(cp);
+        i += len;
+    }
+}
+
+}  // namespace
+
+bool font_bytes_usable(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() < 12 || bytes.size() > (1u << 30)) return false;
+    const int offset = stbtt_GetFontOffsetForIndex(bytes.data(), 0);
+    if (offset < 0 || static_cast<std::size_t>(offset) >= bytes.size()) return false;
+    stbtt_fontinfo info;
+    if (!stbtt_InitFont(&info, bytes.data(), offset)) return false;
+    // The atlas builder needs a character map and glyph outlines; a face without a glyph for
+    // plain letters is no use to the interface.
+    if (stbtt_FindGlyphIndex(&info, 'A') == 0) return false;
+    int x0, y0, x1, y1;
+    return stbtt_GetFontBoundingBox(&info, &x0, &y0, &x1, &y1), x1 > x0 && y1 > y0;
+}
+
+std::optional<FoundFont> find_font(const std::vector<std::filesystem::path>& candidates) {
+    for (const auto& c : candidates) {
+        auto bytes = read_whole(c);
+        if (!bytes || !font_bytes_usable(*bytes)) continue;
+        return FoundFont{c, std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes))};
+    }
+    return std::nullopt;
+}
+
+std::vector<std::filesystem::path> system_font_candidates() {
+#ifdef _WIN32
+    return {L"C:\\Windows\\Fonts\\malgun.ttf", L"C:\\Windows\\Fonts\\malgunbd.ttf", L"C:\\Windows\\Fonts\\gulim.ttc"};
+#else
+    return {"/usr/share/fonts/truetype/nanum/NanumGothic.ttf", "/usr/share/fonts/truetype/nanum/NanumGothicBold.ttf",
+            "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"};
+#endif
+}
+
+std::vector<std::filesystem::path> bold_font_candidates() {
+#ifdef _WIN32
+    return {L"C:\\Windows\\Fonts\\malgunbd.ttf"};
+#else
+    return {"/usr/share/fonts/truetype/nanum/NanumGothicBold.ttf",
+            "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"};
+#endif
+}
+
+const std::vector<char32_t>& fixed_text_glyphs() { return kFixedGlyphs; }
+
+UiFonts make_ui_fonts(std::shared_ptr<const std::vector<std::uint8_t>> regular,
+                      std::shared_ptr<const std::vector<std::uint8_t>> bold) {
+    UiFonts f;
+    f.regular = std::move(regular);
+    f.bold = std::move(bold);
+    f.glyphs.insert(kFixedGlyphs.begin(), kFixedGlyphs.end());
+    f.glyphs.insert(std::begin(kExtraGlyphs), std::end(kExtraGlyphs));
+    f.dirty = true;
+    return f;
+}
+
+bool note_text(UiFonts& fonts, std::string_view utf8) {
+    bool added = false;
+    for_each_codepoint(utf8, [&](char32_t cp) {
+        if (cp < 0x80 || cp > 0x10FFFF) return;
+        if (fonts.glyphs.insert(cp).second) added = true;
+    });
+    if (added) fonts.dirty = true;
+    return added;
+}
+
+void build_font_atlas(UiFonts& fonts, ImFontAtlas& atlas) {
+    atlas.Clear();
+    fonts.baked.clear();
+    if (!fonts.regular) {
+        ImFont* f = atlas.AddFontDefault();
+        fonts.baked.push_back({13.0f, false, f});
+        atlas.Build();
+        fonts.dirty = false;
+        return;
+    }
+    // Ranges: printable ASCII, then every noted character as its own range.
+    ImVector<ImWchar> ranges;
+    ranges.push_back(0x20);
+    ranges.push_back(0x7E);
+    for (char32_t cp : fonts.glyphs) {
+        ranges.push_back(static_cast<ImWchar>(cp));
+        ranges.push_back(static_cast<ImWchar>(cp));
+    }
+    ranges.push_back(0);
+    // The atlas keeps pointers to the ranges until it is built; keep them alive in a static.
+    static ImVector<ImWchar> kept;
+    kept.swap(ranges);
+
+    auto add = [&](const std::vector<std::uint8_t>& bytes, float size, bool bold) {
+        ImFontConfig cfg;
+        cfg.FontDataOwnedByAtlas = false;  // the bytes stay ours
+        cfg.OversampleH = 2;
+        cfg.OversampleV = 1;
+        cfg.PixelSnapH = false;
+        std::snprintf(cfg.Name, sizeof cfg.Name, "malgun %.1f%s", size, bold ? " bold" : "");
+        ImFont* f = atlas.AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()),
+                                               size, &cfg, kept.Data);
+        if (f) fonts.baked.push_back({size, bold, f});
+    };
+    // The body size first: ImGui's default font is the first one added.
+    add(*fonts.regular, kBodyTextSize, false);
+    for (float s : kBakedRegular)
+        if (s != kBodyTextSize) add(*fonts.regular, s, false);
+    if (fonts.bold)
+        for (float s : kBakedBold) add(*fonts.bold, s, true);
+    atlas.Build();
+    fonts.dirty = false;
+}
+
+FontChoice choose_font(const UiFonts& fonts, float size, bool bold) {
+    const UiFonts::Baked* best = nullptr;
+    auto better = [&](const UiFonts::Baked& b) {
+        if (!best) return true;
+        // Prefer the smallest baked size at or above the wanted size (scaling down stays crisp),
+        // else the largest below it.
+        const bool b_up = b.size >= size, best_up = best->size >= size;
+        if (b_up != best_up) return b_up;
+        return b_up ? b.size < best->size : b.size > best->size;
+    };
+    for (const auto& b : fonts.baked)
+        if (b.bold == bold && better(b)) best = &b;
+    if (!best)
+        for (const auto& b : fonts.baked)
+            if (better(b)) best = &b;
+    if (!best) return {};
+    return {best->font, best->size > 0 ? size / best->size : 1.0f};
+}
+
+UiFonts* current_ui_fonts() { return g_current; }
+void set_current_ui_fonts(UiFonts* fonts) { g_current = fonts; }
+
+void push_ui_font(float size, bool bold) {
+    FontChoice c = g_current ? choose_font(*g_current, size, bold) : FontChoice{};
+    ImFont* font = c.font ? c.font : ImGui::GetFont();
+    // ImGui takes the size of a pushed font from FontSize * Scale at push time.
+    const float old_scale = font->Scale;
+    font->Scale = c.font ? c.scale : size / font->FontSize;
+    ImGui::PushFont(font);
+    font->Scale = old_scale;
+}
+
+void pop_ui_font() { ImGui::PopFont(); }
+
+}  // namespace pelmora

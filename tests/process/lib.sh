@@ -1,0 +1,59 @@
+# Shared helpers for the process-level tests: each test starts the real program in the test
+# script's Xvfb display, drives it with xdotool and checks what it wrote or showed.
+# Usage in a test: source "$(dirname "$0")/lib.sh"; EXE=$1; WORK=$2.
+
+set -euo pipefail
+EXE="$1"
+WORK="$2"
+rm -rf "$WORK"; mkdir -p "$WORK"
+export HOME="$WORK/home"
+export XDG_CONFIG_HOME="$WORK/config"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+
+started_pids=()
+cleanup() {
+  for pid in "${started_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# start_viewer [ARGS...]: starts the program (a copy beside which no settings file lies) and
+# waits for its window; sets VIEWER_PID and WINDOW.
+start_viewer() {
+  [ -n "${DISPLAY:-}" ] || fail "no DISPLAY (run through the test script)"
+  "$EXE" "$@" >"$WORK/stdout.txt" 2>"$WORK/stderr.txt" &
+  VIEWER_PID=$!
+  started_pids+=("$VIEWER_PID")
+  WINDOW=""
+  for _ in $(seq 1 200); do
+    WINDOW=$(xdotool search --pid "$VIEWER_PID" --class pelmora 2>/dev/null | head -n1 || true)
+    [ -n "$WINDOW" ] && break
+    kill -0 "$VIEWER_PID" 2>/dev/null || fail "the viewer ended before its window showed"
+    sleep 0.05
+  done
+  [ -n "$WINDOW" ] || fail "no window appeared"
+}
+
+window_title() { xdotool getwindowname "$WINDOW"; }
+
+# wait_for_title TEXT: waits until the window title equals TEXT.
+wait_for_title() {
+  for _ in $(seq 1 200); do
+    [ "$(window_title 2>/dev/null || true)" = "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "title is '$(window_title)', expected '$1'"
+}
+
+screenshot() { import -window root "$WORK/$1.png"; }
+
+# close_viewer: asks the window manager way (WM_DELETE_WINDOW) and waits for the exit code.
+close_viewer() {
+  xdotool windowclose "$WINDOW" 2>/dev/null || xdotool windowkill "$WINDOW"
+}
+wait_exit() {
+  local code=0
+  wait "$VIEWER_PID" || code=$?
+  echo "$code"
+}

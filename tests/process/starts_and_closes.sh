@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The viewer opens its window with the Korean title and the icon, draws, and on a close request
+# writes its settings file (22 lines) and exits 0.
+source "$(dirname "$0")/lib.sh"
+
+mkdir -p "$XDG_CONFIG_HOME/Pelmora"
+printf 'dark_mode=true\nwin_w=1000\nwin_h=700\n' > "$XDG_CONFIG_HOME/Pelmora/pelmora.ini"
+start_viewer
+wait_for_title "모아빛 이미지 뷰어"
+geometry=$(xdotool getwindowgeometry "$WINDOW")
+echo "$geometry" | grep -q "Geometry: 1000x700" || fail "window geometry: $geometry"
+xprop -id "$WINDOW" _NET_WM_ICON | grep -q "_NET_WM_ICON(CARDINAL) = " || fail "no window icon"
+sleep 0.3
+screenshot empty-dark
+close_viewer
+code=$(wait_exit)
+[ "$code" = 0 ] || fail "exit code $code"
+ini="$XDG_CONFIG_HOME/Pelmora/pelmora.ini"
+[ "$(wc -l < "$ini")" = 22 ] || fail "settings file has $(wc -l < "$ini") lines"
+grep -qx 'dark_mode=true' "$ini" || fail "dark_mode not kept"
+grep -qx 'win_w=1000' "$ini" || fail "window width not kept: $(grep win_w "$ini")"
+grep -qx 'print_draw_border=false' "$ini" || fail "last key missing"
+[ ! -s "$WORK/stdout.txt" ] || fail "printed to stdout: $(cat "$WORK/stdout.txt")"
+echo ok
