@@ -35,12 +35,24 @@ using SettingsMap = std::map<std::string, std::string, std::less<>>;
 // Where the file is read from and written to, in order: beside the executable, then the
 // per-user folder. Worked out afresh on every read and write.
 std::vector<std::filesystem::path> settings_file_candidates();
+// The same from given parts: the executable's path and the per-user settings folder.
+std::vector<std::filesystem::path> settings_file_candidates(const std::optional<std::filesystem::path>& executable,
+                                                            const std::optional<std::filesystem::path>& user_folder);
 
 std::optional<std::string> read_settings_text(const std::vector<std::filesystem::path>& candidates);
 SettingsMap parse_settings_text(std::string_view text);
 Settings settings_from_map(const SettingsMap& map);
 std::uint8_t setting_u8(const SettingsMap& map, std::string_view key, std::uint8_t fallback);
 bool setting_bool(const SettingsMap& map, std::string_view key, bool fallback);
+// A decimal number (sign, digits, fraction, exponent, or inf/infinity in any case), clamped into
+// lo..hi; anything else, and a not-a-number, gives the fallback.
+float setting_number(const SettingsMap& map, std::string_view key, float fallback, float lo, float hi);
+// The copy count: "+"? digits up to 65535, else 1; then 0 gives 1 and above 99 gives 99.
+std::uint16_t setting_count(const SettingsMap& map, std::string_view key);
+// The number text rule alone: the value, or none when the text is not a number ("nan" is one).
+std::optional<float> parse_setting_number(std::string_view text);
+// Fixed-point text with `decimals` places, halves rounded away from zero ("4.0", "1280").
+std::string format_setting_number(float value, int decimals);
 
 Settings load_settings();  // candidates, text, parse, keys
 

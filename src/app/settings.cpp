@@ -1,0 +1,452 @@
+#include "app/settings.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <system_error>
+
+#include "output/process_env.h"
+
+namespace pelmora {
+namespace {
+
+constexpr const char* kFileName = "pelmora.ini";
+constexpr const char* kFolderName = "Pelmora";
+// A settings file is a few hundred bytes; anything this large is not one and is passed over.
+constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
+
+// Decodes one UTF-8 sequence at `i`; returns its length, or 0 when it is malformed (overlong
+// forms, surrogates and values above U+10FFFF included).
+std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& out) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b0 = byte(i);
+    std::size_t len = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if (b0 < 0x80) {
+        out = b0;
+        return 1;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        len = 2, cp = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3, cp = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size()) return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        const unsigned char b = byte(i + k);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    out = cp;
+    return len;
+}
+
+bool valid_utf8(std::string_view s) {
+    char32_t cp = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = decode_utf8(s, i, cp);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+// The characters with the Unicode White_Space property. The byte-order mark (U+FEFF) is not one.
+bool unicode_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+std::string_view trim(std::string_view s) {
+    char32_t cp = 0;
+    while (!s.empty()) {
+        const std::size_t n = decode_utf8(s, 0, cp);
+        if (n == 0 || !unicode_space(cp)) break;
+        s.remove_prefix(n);
+    }
+    while (!s.empty()) {
+        // Step back to the first byte of the last character (at most three continuation bytes).
+        std::size_t start = s.size() - 1;
+        while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+        const std::size_t n = decode_utf8(s, start, cp);
+        if (n == 0 || start + n != s.size() || !unicode_space(cp)) break;
+        s.remove_suffix(n);
+    }
+    return s;
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// "+"? followed by one or more decimal digits; the value saturates just above `limit`, so any
+// number of digits is safe.
+std::optional<std::uint32_t> parse_plain_unsigned(std::string_view s, std::uint32_t limit) {
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return std::nullopt;
+    std::uint32_t value = 0;
+    for (const char c : s) {
+        if (!is_digit(c)) return std::nullopt;
+        if (value <= limit) value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (value > limit) return std::nullopt;
+    return value;
+}
+
+const std::string* find(const SettingsMap& map, std::string_view key) {
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+void append_line(std::string& out, std::string_view key, std::string_view value) {
+    out.append(key);
+    out.push_back('=');
+    out.append(value);
+    out.push_back('\n');
+}
+
+const char* flag_text(bool v) { return v ? "true" : "false"; }
+
+const char* mosaic_word(MosaicLevel level) {
+    switch (level) {
+        case MosaicLevel::Weak: return "weak";
+        case MosaicLevel::Medium: return "medium";
+        case MosaicLevel::Strong: return "strong";
+    }
+    return "medium";
+}
+
+const char* size_mode_word(PrintSizeMode mode) {
+    switch (mode) {
+        case PrintSizeMode::Fit: return "fit";
+        case PrintSizeMode::ActualSize: return "original";
+        case PrintSizeMode::Custom: return "custom";
+    }
+    return "fit";
+}
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > kMaxFileBytes) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return text;
+}
+
+// A name for the temporary file beside the target that no other writer uses at the same time.
+std::filesystem::path temporary_beside(const std::filesystem::path& target) {
+    static std::uint64_t counter = 0;
+    const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::uint64_t tag = now ^ (reinterpret_cast<std::uintptr_t>(&counter) << 16) ^ (++counter * 0x9E3779B97F4A7C15ull);
+    char hex[17] = {};
+    const auto r = std::to_chars(hex, hex + 16, tag, 16);
+    std::filesystem::path tmp = target;
+    tmp += ".";
+    tmp += std::string_view(hex, static_cast<std::size_t>(r.ptr - hex));
+    tmp += ".tmp";
+    return tmp;
+}
+
+// Writes the whole text to a temporary file in the target's folder and moves it over the
+// target, so the target holds either its old or its new content, never a part. An existing
+// target that cannot be opened for writing (a read-only file, a folder) is not replaced.
+bool write_replacing(const std::filesystem::path& target, std::string_view text) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(target, ec);
+    if (std::filesystem::exists(status)) {
+        if (!std::filesystem::is_regular_file(status)) return false;
+        std::ofstream probe(target, std::ios::binary | std::ios::app);
+        if (!probe) return false;
+    }
+    const std::filesystem::path tmp = temporary_beside(target);
+    bool written = false;
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (out) {
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            out.flush();
+            written = out.good();
+        }
+    }
+    if (written && replace_file(tmp, target)) return true;
+    std::filesystem::remove(tmp, ec);
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> settings_file_candidates(const std::optional<std::filesystem::path>& executable,
+                                                            const std::optional<std::filesystem::path>& user_folder) {
+    std::vector<std::filesystem::path> out;
+    if (executable && executable->has_parent_path()) out.push_back(executable->parent_path() / kFileName);
+    if (user_folder && !user_folder->empty()) out.push_back(*user_folder / kFolderName / kFileName);
+    return out;
+}
+
+std::vector<std::filesystem::path> settings_file_candidates() {
+    return settings_file_candidates(executable_path(), per_user_settings_folder());
+}
+
+std::optional<std::string> read_settings_text(const std::vector<std::filesystem::path>& candidates) {
+    for (const auto& candidate : candidates) {
+        std::optional<std::string> text = read_whole_file(candidate);
+        if (text && valid_utf8(*text)) return text;
+    }
+    return std::nullopt;
+}
+
+SettingsMap parse_settings_text(std::string_view text) {
+    SettingsMap map;
+    while (!text.empty()) {
+        const std::size_t lf = text.find('\n');
+        std::string_view line = text.substr(0, lf);
+        text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+        if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        map.insert_or_assign(std::string(trim(line.substr(0, eq))), std::string(trim(line.substr(eq + 1))));
+    }
+    return map;
+}
+
+std::optional<float> parse_setting_number(std::string_view text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const std::string_view unsigned_part = text.substr(i);
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    if (equals_ignoring_ascii_case(unsigned_part, "inf") || equals_ignoring_ascii_case(unsigned_part, "infinity"))
+        return negative ? -inf : inf;
+    if (equals_ignoring_ascii_case(unsigned_part, "nan")) return std::numeric_limits<float>::quiet_NaN();
+
+    const std::size_t int_begin = i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+    const std::size_t int_end = i;
+    std::size_t frac_begin = i;
+    std::size_t frac_end = i;
+    if (i < text.size() && text[i] == '.') {
+        frac_begin = ++i;
+        while (i < text.size() && is_digit(text[i])) ++i;
+        frac_end = i;
+    }
+    if (int_end == int_begin && frac_end == frac_begin) return std::nullopt;
+    std::int64_t exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool exp_negative = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) exp_negative = text[i++] == '-';
+        const std::size_t exp_begin = i;
+        while (i < text.size() && is_digit(text[i])) {
+            if (exponent < 1'000'000'000) exponent = exponent * 10 + (text[i] - '0');
+            ++i;
+        }
+        if (i == exp_begin) return std::nullopt;
+        if (exp_negative) exponent = -exponent;
+    }
+    if (i != text.size()) return std::nullopt;
+
+    // The power of ten of the first significant digit tells overflow from underflow below.
+    std::optional<std::int64_t> magnitude;
+    for (std::size_t k = int_begin; k < int_end && !magnitude; ++k)
+        if (text[k] != '0') magnitude = exponent + static_cast<std::int64_t>(int_end - k - 1);
+    for (std::size_t k = frac_begin; k < frac_end && !magnitude; ++k)
+        if (text[k] != '0') magnitude = exponent - static_cast<std::int64_t>(k - frac_begin + 1);
+    if (!magnitude) return negative ? -0.0f : 0.0f;
+
+    float value = 0.0f;
+    const char* first = text.data() + int_begin;
+    const char* last = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) {
+        value = *magnitude >= 0 ? inf : 0.0f;
+    } else if (ec != std::errc() || ptr != last) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+float setting_number(const SettingsMap& map, std::string_view key, float fallback, float lo, float hi) {
+    const std::string* text = find(map, key);
+    if (!text) return fallback;
+    const std::optional<float> v = parse_setting_number(*text);
+    // A not-a-number is a number text but no usable value: it takes the default.
+    if (!v || std::isnan(*v)) return fallback;
+    if (*v < lo) return lo;
+    if (*v > hi) return hi;
+    return *v;
+}
+
+std::uint8_t setting_u8(const SettingsMap& map, std::string_view key, std::uint8_t fallback) {
+    const std::string* text = find(map, key);
+    if (!text) return fallback;
+    const auto v = parse_plain_unsigned(*text, 255);
+    return v ? static_cast<std::uint8_t>(*v) : fallback;
+}
+
+std::uint16_t setting_count(const SettingsMap& map, std::string_view key) {
+    const std::string* text = find(map, key);
+    if (!text) return 1;
+    const auto v = parse_plain_unsigned(*text, 65535);
+    if (!v || *v == 0) return 1;
+    return static_cast<std::uint16_t>(*v > 99 ? 99 : *v);
+}
+
+bool setting_bool(const SettingsMap& map, std::string_view key, bool fallback) {
+    const std::string* text = find(map, key);
+    if (!text) return fallback;
+    if (*text == "true") return true;
+    if (*text == "false") return false;
+    return fallback;
+}
+
+Settings settings_from_map(const SettingsMap& map) {
+    const Settings d;
+    Settings s;
+    s.dark_mode = setting_bool(map, "dark_mode", d.dark_mode);
+    s.win_w = setting_number(map, "win_w", d.win_w, 800.0f, 3840.0f);
+    s.win_h = setting_number(map, "win_h", d.win_h, 550.0f, 2160.0f);
+    s.color_r = setting_u8(map, "color_r", d.color_r);
+    s.color_g = setting_u8(map, "color_g", d.color_g);
+    s.color_b = setting_u8(map, "color_b", d.color_b);
+    s.stroke_width = setting_number(map, "stroke_width", d.stroke_width, 1.0f, 36.0f);
+    s.memo_font_size = setting_number(map, "memo_font_size", d.memo_font_size, 12.0f, 72.0f);
+    if (const std::string* word = find(map, "mosaic_level")) {
+        s.mosaic_level = *word == "weak" ? MosaicLevel::Weak : *word == "strong" ? MosaicLevel::Strong : MosaicLevel::Medium;
+    }
+    s.stamp_radius = setting_number(map, "stamp_radius", d.stamp_radius, 5.0f, 120.0f);
+    s.stamp_softness = setting_number(map, "stamp_softness", d.stamp_softness, 0.0f, 0.85f);
+    s.print.copies = setting_count(map, "print_copies");
+    if (const std::string* word = find(map, "print_size_mode")) {
+        s.print.size_mode = *word == "original" ? PrintSizeMode::ActualSize
+                            : *word == "custom" ? PrintSizeMode::Custom
+                                                : PrintSizeMode::Fit;
+    }
+    s.print.custom_percent = setting_number(map, "print_custom_percent", d.print.custom_percent, 10.0f, 300.0f);
+    s.print.center_h = setting_bool(map, "print_center_h", d.print.center_h);
+    s.print.center_v = setting_bool(map, "print_center_v", d.print.center_v);
+    s.print.margin_l = setting_number(map, "print_margin_l", d.print.margin_l, 0.0f, 80.0f);
+    s.print.margin_r = setting_number(map, "print_margin_r", d.print.margin_r, 0.0f, 80.0f);
+    s.print.margin_t = setting_number(map, "print_margin_t", d.print.margin_t, 0.0f, 80.0f);
+    s.print.margin_b = setting_number(map, "print_margin_b", d.print.margin_b, 0.0f, 80.0f);
+    s.print.grayscale = setting_bool(map, "print_grayscale", d.print.grayscale);
+    s.print.draw_border = setting_bool(map, "print_draw_border", d.print.draw_border);
+    s.print.portrait = true;
+    return s;
+}
+
+Settings load_settings() {
+    const std::optional<std::string> text = read_settings_text(settings_file_candidates());
+    if (!text) return Settings{};
+    return settings_from_map(parse_settings_text(*text));
+}
+
+std::string format_setting_number(float value, int decimals) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    if (decimals < 0) decimals = 0;
+    // The exact decimal expansion of the float (no float has more than 149 fraction digits),
+    // then rounded by hand so halves go away from zero.
+    char buf[256];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, 150);
+    std::string digits(buf, r.ptr);
+    const std::size_t dot = digits.find('.');
+    std::string whole = digits.substr(0, dot);
+    std::string frac = dot == std::string::npos ? std::string() : digits.substr(dot + 1);
+    frac.resize(std::max<std::size_t>(frac.size(), static_cast<std::size_t>(decimals) + 1), '0');
+    const bool round_up = frac[static_cast<std::size_t>(decimals)] >= '5';
+    std::string kept = whole + frac.substr(0, static_cast<std::size_t>(decimals));
+    if (round_up) {
+        std::size_t k = kept.size();
+        while (k > 0) {
+            --k;
+            if (kept[k] == '9') {
+                kept[k] = '0';
+            } else {
+                ++kept[k];
+                break;
+            }
+            if (k == 0) kept.insert(kept.begin(), '1');
+        }
+    }
+    const std::size_t whole_len = kept.size() - static_cast<std::size_t>(decimals);
+    std::string out = kept.substr(0, whole_len);
+    if (decimals > 0) out += "." + kept.substr(whole_len);
+    const bool all_zero = kept.find_first_not_of('0') == std::string::npos;
+    if (value < 0 && !all_zero) out.insert(out.begin(), '-');
+    return out;
+}
+
+std::string settings_text(const AppState& state) {
+    const auto number = [](float v, int decimals) { return format_setting_number(v, decimals); };
+    const PrintSettings& p = state.print;
+    std::string out;
+    out.reserve(512);
+    append_line(out, "dark_mode", flag_text(state.dark_mode));
+    append_line(out, "win_w", number(state.window_size.x, 0));
+    append_line(out, "win_h", number(state.window_size.y, 0));
+    append_line(out, "color_r", std::to_string(state.color.r));
+    append_line(out, "color_g", std::to_string(state.color.g));
+    append_line(out, "color_b", std::to_string(state.color.b));
+    append_line(out, "stroke_width", number(state.stroke_width, 1));
+    append_line(out, "memo_font_size", number(state.memo_font_size, 1));
+    append_line(out, "mosaic_level", mosaic_word(state.mosaic_level));
+    append_line(out, "stamp_radius", number(state.stamp_radius, 1));
+    append_line(out, "stamp_softness", number(state.stamp_softness, 2));
+    append_line(out, "print_copies", std::to_string(p.copies));
+    append_line(out, "print_size_mode", size_mode_word(p.size_mode));
+    append_line(out, "print_custom_percent", number(p.custom_percent, 1));
+    append_line(out, "print_center_h", flag_text(p.center_h));
+    append_line(out, "print_center_v", flag_text(p.center_v));
+    append_line(out, "print_margin_l", number(p.margin_l, 1));
+    append_line(out, "print_margin_r", number(p.margin_r, 1));
+    append_line(out, "print_margin_t", number(p.margin_t, 1));
+    append_line(out, "print_margin_b", number(p.margin_b, 1));
+    append_line(out, "print_grayscale", flag_text(p.grayscale));
+    append_line(out, "print_draw_border", flag_text(p.draw_border));
+    return out;
+}
+
+std::optional<std::filesystem::path> write_settings_text(const std::vector<std::filesystem::path>& candidates,
+                                                         std::string_view text) {
+    for (const auto& candidate : candidates) {
+        std::error_code ec;
+        // A link is followed, so the file it names is replaced and the link stays.
+        std::filesystem::path target = candidate;
+        if (std::filesystem::is_symlink(candidate, ec)) {
+            std::filesystem::path real = std::filesystem::weakly_canonical(candidate, ec);
+            if (!ec) target = std::move(real);
+        }
+        if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+        if (write_replacing(target, text)) return candidate;
+    }
+    return std::nullopt;
+}
+
+void save_settings(const AppState& state) { write_settings_text(settings_file_candidates(), settings_text(state)); }
+
+}  // namespace pelmora
