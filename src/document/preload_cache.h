@@ -30,6 +30,9 @@ struct PreloadCache {
     std::mutex mutex;
     bool broken = false;  // set when a worker failed while holding the lock; never cleared
     std::unordered_map<std::filesystem::path, PreparedImage, PathHash> entries;
+    // How often the program wrote, renamed or deleted each file, keyed by the file's absolute
+    // path: a worker's insertion is dropped when the count changed while it was decoding.
+    std::unordered_map<std::filesystem::path, std::uint64_t, PathHash> generations;
 };
 
 // What one worker receives and owns.

@@ -1,0 +1,183 @@
+#include "document/preload.h"
+
+#include <algorithm>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "document/loader.h"
+
+namespace pelmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+PreloadStarter& preload_starter() {
+    static PreloadStarter starter;
+    return starter;
+}
+
+// The spelling-independent name of a file for the write counts: absolute and normalised.
+fs::path file_identity(const fs::path& path) {
+    std::error_code ec;
+    fs::path abs = fs::absolute(path, ec);
+    if (ec) abs = path;
+    return abs.lexically_normal();
+}
+
+std::uint64_t generation_of(const PreloadCache& cache, const fs::path& identity) {
+    const auto it = cache.generations.find(identity);
+    return it == cache.generations.end() ? 0 : it->second;
+}
+
+// Runs `fn` with the cache locked. An exception thrown while the lock is held marks the cache
+// broken before it leaves.
+template <typename Fn>
+auto with_cache_locked(PreloadCache& cache, Fn&& fn) {
+    std::lock_guard lock(cache.mutex);
+    try {
+        return fn();
+    } catch (...) {
+        cache.broken = true;
+        throw;
+    }
+}
+
+std::optional<PreparedImage> prepare_from_file(const fs::path& path) {
+    std::string error;
+    return prepare_file(path, error);
+}
+
+}  // namespace
+
+std::vector<fs::path> preload_batch(const std::vector<fs::path>& list, std::size_t index) {
+    const std::size_t n = list.size();
+    if (n < 2 || index >= n) return {};
+    const std::size_t next = (index + 1) % n;
+    const std::size_t previous = (index + n - 1) % n;
+    std::vector<fs::path> batch{list[next]};
+    if (previous != next) batch.push_back(list[previous]);
+    return batch;
+}
+
+void preload_images(PreloadJob job) { preload_images(std::move(job), PreloadHooks{}); }
+
+void preload_images(PreloadJob job, const PreloadHooks& hooks) {
+    if (!job.cache) return;
+    PreloadCache& cache = *job.cache;
+    for (const fs::path& path : job.batch) {
+        try {
+            const fs::path identity = file_identity(path);
+            std::uint64_t generation = 0;
+            const bool wanted = with_cache_locked(cache, [&] {
+                if (hooks.locked) hooks.locked(PreloadStage::Check, path);
+                if (cache.broken || cache.entries.contains(path)) return false;
+                generation = generation_of(cache, identity);
+                return true;
+            });
+            if (!wanted) continue;
+
+            std::optional<PreparedImage> prepared;
+            try {
+                prepared = hooks.prepare ? hooks.prepare(path) : prepare_from_file(path);
+            } catch (...) {
+                continue;  // a failed decode (out of memory included) only skips the path
+            }
+            if (!prepared) continue;
+
+            // Entries that leave the map are released after the lock is given back, so freeing
+            // large pictures never holds up a load.
+            std::vector<PreparedImage> released;
+            with_cache_locked(cache, [&] {
+                if (hooks.locked) hooks.locked(PreloadStage::Insert, path);
+                if (cache.broken) return;
+                if (generation_of(cache, identity) != generation) return;  // the file changed meanwhile
+                if (cache.entries.size() >= 4) {
+                    for (auto it = cache.entries.begin(); it != cache.entries.end();) {
+                        const bool in_batch =
+                            std::find(job.batch.begin(), job.batch.end(), it->first) != job.batch.end();
+                        if (in_batch) {
+                            ++it;
+                        } else {
+                            released.push_back(std::move(it->second));
+                            it = cache.entries.erase(it);
+                        }
+                    }
+                }
+                auto [it, inserted] = cache.entries.try_emplace(path);
+                if (!inserted) released.push_back(std::move(it->second));
+                it->second = std::move(*prepared);
+            });
+        } catch (...) {
+            // Out of memory while copying a path or growing the map: the path is skipped (the
+            // cache is marked broken when it happened under the lock).
+        }
+    }
+}
+
+void start_preload_worker(PreloadJob job) {
+    if (const PreloadStarter& starter = preload_starter()) {
+        starter(std::move(job));
+        return;
+    }
+    try {
+        std::thread([job = std::move(job)]() mutable {
+            try {
+                preload_images(std::move(job));
+            } catch (...) {
+            }
+        }).detach();
+    } catch (...) {
+        // No thread: this load goes without preloading.
+    }
+}
+
+PreloadStarter set_preload_starter(PreloadStarter starter) {
+    return std::exchange(preload_starter(), std::move(starter));
+}
+
+std::optional<PreparedImage> take_cached_image(PreloadCache& cache, const fs::path& path) {
+    try {
+        return with_cache_locked(cache, [&]() -> std::optional<PreparedImage> {
+            if (cache.broken) return std::nullopt;
+            auto node = cache.entries.extract(path);
+            if (node.empty()) return std::nullopt;
+            return std::move(node.mapped());
+        });
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void forget_cached_file(PreloadCache& cache, const fs::path& path) {
+    try {
+        const fs::path identity = file_identity(path);
+        std::vector<fs::path> keys;
+        with_cache_locked(cache, [&] {
+            ++cache.generations[identity];
+            for (const auto& entry : cache.entries) keys.push_back(entry.first);
+        });
+        std::erase_if(keys, [&](const fs::path& key) { return file_identity(key) != identity; });
+        if (keys.empty()) return;
+        std::vector<PreparedImage> released;
+        with_cache_locked(cache, [&] {
+            for (const fs::path& key : keys) {
+                auto node = cache.entries.extract(key);
+                if (!node.empty()) released.push_back(std::move(node.mapped()));
+            }
+        });
+    } catch (...) {
+        // Out of memory: without the count a stale entry could come back later, so the cache is
+        // given up instead (loads then decode every file themselves).
+        std::lock_guard lock(cache.mutex);
+        cache.broken = true;
+    }
+}
+
+void forget_cached_file(AppState& state, const fs::path& path) {
+    if (state.preload_cache) forget_cached_file(*state.preload_cache, path);
+}
+
+}  // namespace pelmora

@@ -1,0 +1,55 @@
+// Preloading the neighbours of the shown picture: the worker that decodes a batch of paths into
+// the shared cache, taking an entry out for a load, and dropping entries of files that the
+// program has written, renamed or deleted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/app_state.h"
+#include "document/preload_cache.h"
+
+namespace pelmora {
+
+// The batch a load at `index` hands its worker: the next picture, then the previous one when it
+// differs; empty for a list of fewer than two.
+std::vector<std::filesystem::path> preload_batch(const std::vector<std::filesystem::path>& list,
+                                                 std::size_t index);
+
+// The body of one worker: prepares each path of the batch that the cache does not hold yet and
+// inserts it, keeping the cache at no more than four entries. Never throws.
+void preload_images(PreloadJob job);
+
+// Seams for tests: the decode step, and a call made inside each locked period of the worker.
+enum class PreloadStage : std::uint8_t { Check, Insert };
+struct PreloadHooks {
+    // Replaces decoding the file; none means it could not be decoded.
+    std::function<std::optional<PreparedImage>(const std::filesystem::path&)> prepare;
+    // Runs with the cache locked, right before the worker looks at the map.
+    std::function<void(PreloadStage, const std::filesystem::path&)> locked;
+};
+void preload_images(PreloadJob job, const PreloadHooks& hooks);
+
+// Starts a detached worker thread for the job. A thread that cannot be started means no
+// preloading for this load.
+void start_preload_worker(PreloadJob job);
+
+// Replaces how workers are started (tests capture the jobs instead of running threads); an empty
+// function restores the detached thread. Returns the previous starter. Main thread only.
+using PreloadStarter = std::function<void(PreloadJob)>;
+PreloadStarter set_preload_starter(PreloadStarter starter);
+
+// Removes and returns the entry for the path; none when there is none or the cache is broken.
+std::optional<PreparedImage> take_cached_image(PreloadCache& cache, const std::filesystem::path& path);
+
+// To be called whenever the program has written, renamed or deleted a file (for a rename, with
+// both names): drops the file's entry, under whatever spelling of the path it was stored, and
+// makes every worker that was decoding it discard its result.
+void forget_cached_file(PreloadCache& cache, const std::filesystem::path& path);
+void forget_cached_file(AppState& state, const std::filesystem::path& path);
+
+}  // namespace pelmora
