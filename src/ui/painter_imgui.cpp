@@ -1,0 +1,92 @@
+#include "ui/painter_imgui.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
+#include <type_traits>
+
+#include "imgui.h"
+#include "ui/fonts.h"
+
+namespace pelmora {
+namespace {
+
+static_assert(std::is_same_v<ImTextureID, void*>, "textures are handed to ImGui as pointers");
+
+ImU32 col(Color c) { return IM_COL32(c.r, c.g, c.b, c.a); }
+ImVec2 v(Vec2 p) { return {p.x, p.y}; }
+
+// The font that draws `size` best: the nearest baked size of the interface font, else ImGui's
+// current font. ImGui scales it to the asked size when drawing.
+ImFont* font_for(float size) {
+    if (UiFonts* fonts = current_ui_fonts()) {
+        if (FontChoice c = choose_font(*fonts, size, false); c.font) return c.font;
+    }
+    return ImGui::GetFont();
+}
+
+// One thick polyline of n points costs 4n vertices, and a single draw command can address only
+// 65536 of them, so long paths go out in pieces that share their end points.
+constexpr std::size_t kPolylineChunk = 8000;
+
+}  // namespace
+
+void* imgui_texture(TextureId id) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)); }
+
+void ImGuiPainter::line(Vec2 a, Vec2 b, float width, Color color) { list_->AddLine(v(a), v(b), col(color), width); }
+
+void ImGuiPainter::polyline(std::span<const Vec2> points, float width, Color color) {
+    static_assert(sizeof(Vec2) == sizeof(ImVec2));
+    if (points.size() < 2) return;
+    for (std::size_t start = 0; start + 1 < points.size(); start += kPolylineChunk - 1) {
+        const std::size_t n = std::min(kPolylineChunk, points.size() - start);
+        list_->AddPolyline(reinterpret_cast<const ImVec2*>(points.data() + start), static_cast<int>(n), col(color),
+                           ImDrawFlags_None, width);
+    }
+}
+
+void ImGuiPainter::circle_filled(Vec2 centre, float radius, Color color) {
+    list_->AddCircleFilled(v(centre), radius, col(color));
+}
+
+void ImGuiPainter::circle(Vec2 centre, float radius, float width, Color color) {
+    list_->AddCircle(v(centre), radius, col(color), 0, width);
+}
+
+void ImGuiPainter::rect(ScreenRect r, float corner_radius, Color fill, Stroke stroke) {
+    if (fill.a != 0) list_->AddRectFilled(v(r.min), v(r.max), col(fill), corner_radius);
+    if (stroke.width > 0.0f && stroke.color.a != 0) {
+        // Centred on the edges (ImDrawList::AddRect would move them half a pixel inwards).
+        list_->PathRect(v(r.min), v(r.max), corner_radius);
+        list_->PathStroke(col(stroke.color), ImDrawFlags_Closed, stroke.width);
+    }
+}
+
+void ImGuiPainter::text(Vec2 at, TextAnchor anchor, float size, Color color, std::string_view utf8) {
+    if (utf8.empty()) return;
+    if (UiFonts* fonts = current_ui_fonts()) note_text(*fonts, utf8);
+    ImFont* font = font_for(size);
+    ImVec2 pos = v(at);
+    if (anchor == TextAnchor::Centre) {
+        const ImVec2 sz = font->CalcTextSizeA(size, FLT_MAX, 0.0f, utf8.data(), utf8.data() + utf8.size());
+        pos = {at.x - sz.x * 0.5f, at.y - sz.y * 0.5f};
+    }
+    list_->AddText(font, size, pos, col(color), utf8.data(), utf8.data() + utf8.size());
+}
+
+Vec2 ImGuiPainter::measure_text(float size, std::string_view utf8) {
+    ImFont* font = font_for(size);
+    const ImVec2 sz = font->CalcTextSizeA(size, FLT_MAX, 0.0f, utf8.data(), utf8.data() + utf8.size());
+    return {sz.x, sz.y};
+}
+
+void ImGuiPainter::image(TextureId texture, ScreenRect r) {
+    if (texture == 0) return;
+    list_->AddImage(imgui_texture(texture), v(r.min), v(r.max));
+}
+
+void ImGuiPainter::push_clip(ScreenRect r) { list_->PushClipRect(v(r.min), v(r.max), true); }
+
+void ImGuiPainter::pop_clip() { list_->PopClipRect(); }
+
+}  // namespace pelmora

@@ -1,0 +1,32 @@
+// The painter over an ImGui draw list.
+#pragma once
+
+#include "ui/painter.h"
+
+struct ImDrawList;
+
+namespace pelmora {
+
+class ImGuiPainter final : public Painter {
+public:
+    explicit ImGuiPainter(ImDrawList* list) : list_(list) {}
+
+    void line(Vec2 a, Vec2 b, float width, Color color) override;
+    void polyline(std::span<const Vec2> points, float width, Color color) override;
+    void circle_filled(Vec2 centre, float radius, Color color) override;
+    void circle(Vec2 centre, float radius, float width, Color color) override;
+    void rect(ScreenRect r, float corner_radius, Color fill, Stroke stroke) override;
+    void text(Vec2 at, TextAnchor anchor, float size, Color color, std::string_view utf8) override;
+    Vec2 measure_text(float size, std::string_view utf8) override;
+    void image(TextureId texture, ScreenRect r) override;
+    void push_clip(ScreenRect r) override;
+    void pop_clip() override;
+
+private:
+    ImDrawList* list_;
+};
+
+// The ImGui texture handle of one of the program's textures.
+void* imgui_texture(TextureId id);
+
+}  // namespace pelmora
