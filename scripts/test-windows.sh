@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Builds the Windows tree (pelmora.exe and the unit tests, cross-compiled with mingw-w64) and runs
+# its ctest through wine inside a private Xvfb display, with a wine prefix made fresh under the
+# build tree and one wineserver kept up for the whole run. Extra arguments go to ctest.
+#   PELMORA_WIN_BUILD  the Windows build tree (default: build-windows)
+#   PELMORA_HOST_GLYPH_SCAN  a ready host build of the glyph scanner (else one is built)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${PELMORA_WIN_BUILD:-$root/build-windows}"
+export PELMORA_WIN_BUILD="$build"
+sysroot="$build/sysroot"
+jobs="$(nproc)"
+t_start=$SECONDS
+stamp() { echo "test-windows: $* ($((SECONDS - t_start)) s)"; }
+
+# Packages, sources and the cross-built libraries (a second run only checks).
+"$root/scripts/setup.sh"
+stamp "sysroot ready"
+
+# Build-time tools of the project run on this machine: build them for Linux beside the tree.
+host_args=()
+if grep -q PELMORA_HOST_GLYPH_SCAN "$root/CMakeLists.txt"; then
+    if [ -z "${PELMORA_HOST_GLYPH_SCAN:-}" ]; then
+        cmake -S "$root" -B "$build/host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_TESTS=OFF \
+            -DPELMORA_BENCH=OFF >/dev/null
+        cmake --build "$build/host" -j "$jobs" --target glyph_scan >/dev/null
+        PELMORA_HOST_GLYPH_SCAN="$build/host/glyph_scan"
+    fi
+    host_args+=(-DPELMORA_HOST_GLYPH_SCAN="$PELMORA_HOST_GLYPH_SCAN")
+fi
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DPELMORA_WIN_SYSROOT="$sysroot" \
+    "${host_args[@]}" >/dev/null
+cmake --build "$build" -j "$jobs"
+stamp "Windows tree built"
+
+# A private display for the window tests and for wine's own desktop process.
+display=""
+for n in $(seq 141 190); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "test-windows: no free X display number" >&2; exit 1; }
+Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+
+export WINEPREFIX="$build/wineprefix"
+export WINEARCH=win64
+export WINEDEBUG=-all
+export DISPLAY="$display"
+unset WAYLAND_DISPLAY
+export LIBGL_ALWAYS_SOFTWARE=1
+server_up=0
+cleanup() {
+    if [ "$server_up" -eq 1 ]; then wineserver -k >/dev/null 2>&1 || true; wineserver -w 2>/dev/null || true; fi
+    kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+
+# A fresh prefix: no Mono or Gecko prompts, and a Hangul font where the program looks for the
+# system's one (wine has no malgun.ttf).
+rm -rf "$WINEPREFIX"; mkdir -p "$WINEPREFIX"
+# The server daemonizes itself and is kept up until the end (wineserver -k); its stdio and that
+# of wine's service processes must not hold ctest's output pipes open.
+wineserver -p </dev/null >/dev/null 2>&1
+server_up=1
+WINEDLLOVERRIDES="mscoree=d;mshtml=d" wineboot -i </dev/null >/dev/null 2>&1
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+mkdir -p "$fonts"
+cp /usr/share/fonts/truetype/nanum/NanumGothic.ttf "$fonts/malgun.ttf"
+wine cmd /c exit </dev/null >/dev/null 2>&1
+stamp "wine prefix ready"
+
+cd "$build"
+code=0
+ctest --output-on-failure -j "$jobs" --timeout 300 "$@" || code=$?
+stamp "ctest under wine done"
+exit "$code"
