@@ -1,0 +1,514 @@
+#include "support/picture_fixtures.h"
+
+#include <png.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+namespace pelmora::testing {
+
+namespace fs = std::filesystem;
+
+FixtureDir::FixtureDir() {
+    std::random_device rd;
+    std::mt19937_64 gen((static_cast<std::uint64_t>(rd()) << 32) ^ rd());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate = fs::temp_directory_path() / ("pelmora-test-" + std::to_string(gen()));
+        std::error_code ec;
+        if (fs::create_directory(candidate, ec)) {
+            path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+
+FixtureDir::~FixtureDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+std::vector<std::uint8_t> read_file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool write_file_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+std::uint8_t sample_u8(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::size_t c) {
+    const std::uint64_t idx = static_cast<std::uint64_t>(y) * w + x;
+    return static_cast<std::uint8_t>((idx * 7 + c * 61 + 13) & 0xFF);
+}
+
+std::uint16_t sample_u16(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::size_t c) {
+    const std::uint64_t idx = static_cast<std::uint64_t>(y) * w + x;
+    return static_cast<std::uint16_t>((idx * 4099 + c * 1237 + 300) & 0xFFFF);
+}
+
+float sample_f32(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::size_t c) {
+    return static_cast<float>(sample_u16(x, y, w, c)) / 65535.0f;
+}
+
+Picture make_picture(std::uint32_t w, std::uint32_t h, PixelLayout layout, SampleType sample) {
+    Picture p;
+    p.width = w;
+    p.height = h;
+    p.layout = layout;
+    p.sample = sample;
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(p.row_bytes() * h);
+    const std::size_t ch = p.channels();
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            std::uint8_t* px = bytes->data() + y * p.row_bytes() + x * p.pixel_bytes();
+            for (std::size_t c = 0; c < ch; ++c) {
+                switch (sample) {
+                    case SampleType::U8: px[c] = sample_u8(x, y, w, c); break;
+                    case SampleType::U16: {
+                        const std::uint16_t v = sample_u16(x, y, w, c);
+                        std::memcpy(px + c * 2, &v, 2);
+                        break;
+                    }
+                    case SampleType::F32: {
+                        const float v = sample_f32(x, y, w, c);
+                        std::memcpy(px + c * 4, &v, 4);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    p.bytes = std::move(bytes);
+    return p;
+}
+
+RgbaImage make_rgba(std::uint32_t w, std::uint32_t h) {
+    RgbaImage img(w, h);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x)
+            for (std::size_t c = 0; c < 4; ++c) img.at(x, y)[c] = sample_u8(x, y, w, c);
+    return img;
+}
+
+Picture make_quadrant_picture(std::uint32_t w, std::uint32_t h) {
+    Picture p;
+    p.width = w;
+    p.height = h;
+    p.layout = PixelLayout::Rgb;
+    p.sample = SampleType::U8;
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(w) * h * 3);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const bool right = x >= w / 2, bottom = y >= h / 2;
+            std::uint8_t rgb[3] = {0, 0, 0};
+            if (!right && !bottom) rgb[0] = 255;
+            else if (right && !bottom) rgb[1] = 255;
+            else if (!right && bottom) rgb[2] = 255;
+            else rgb[0] = rgb[1] = rgb[2] = 255;
+            std::memcpy(bytes->data() + (static_cast<std::size_t>(y) * w + x) * 3, rgb, 3);
+        }
+    }
+    p.bytes = std::move(bytes);
+    return p;
+}
+
+double picture_sample(const Picture& p, std::uint32_t x, std::uint32_t y, std::size_t c) {
+    const std::uint8_t* px = p.data() + static_cast<std::size_t>(y) * p.row_bytes() + x * p.pixel_bytes();
+    switch (p.sample) {
+        case SampleType::U8: return px[c];
+        case SampleType::U16: {
+            std::uint16_t v;
+            std::memcpy(&v, px + c * 2, 2);
+            return v;
+        }
+        case SampleType::F32: {
+            float v;
+            std::memcpy(&v, px + c * 4, 4);
+            return v;
+        }
+    }
+    return 0;
+}
+
+// ---- PNG ----------------------------------------------------------------------------------
+
+namespace {
+
+struct PngSink {
+    std::vector<std::uint8_t>* out;
+};
+
+void png_sink_write(png_structp png, png_bytep data, png_size_t len) {
+    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    sink->out->insert(sink->out->end(), data, data + len);
+}
+void png_sink_flush(png_structp) {}
+
+struct PngWriteJob {
+    std::uint32_t w, h;
+    int bit_depth, color_type, interlace;
+    png_bytep* rows;
+    const png_color* palette;
+    int palette_size;
+    const png_byte* trns_alpha;
+    int trns_count;
+    const png_color_16* trns_color;
+    std::vector<std::uint8_t>* out;
+};
+
+bool run_png_write(const PngWriteJob& job) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    PngSink sink{job.out};
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &sink, png_sink_write, png_sink_flush);
+    png_set_IHDR(png, info, job.w, job.h, job.bit_depth, job.color_type, job.interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (job.palette) png_set_PLTE(png, info, job.palette, job.palette_size);
+    if (job.trns_alpha || job.trns_color)
+        png_set_tRNS(png, info, job.trns_alpha, job.trns_count, job.trns_color);
+    png_write_info(png, info);
+    if (job.bit_depth == 16 && std::endian::native == std::endian::little) png_set_swap(png);
+    png_write_image(png, job.rows);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+int png_color_type_for(PixelLayout l) {
+    switch (l) {
+        case PixelLayout::Gray: return PNG_COLOR_TYPE_GRAY;
+        case PixelLayout::GrayAlpha: return PNG_COLOR_TYPE_GRAY_ALPHA;
+        case PixelLayout::Rgb: return PNG_COLOR_TYPE_RGB;
+        case PixelLayout::Rgba: return PNG_COLOR_TYPE_RGBA;
+    }
+    return PNG_COLOR_TYPE_RGBA;
+}
+
+std::vector<png_bytep> row_pointers(std::vector<std::uint8_t>& bytes, std::size_t row_bytes, std::uint32_t h) {
+    std::vector<png_bytep> rows(h);
+    for (std::uint32_t y = 0; y < h; ++y) rows[y] = bytes.data() + y * row_bytes;
+    return rows;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> png_bytes(const Picture& p, PngOptions options) {
+    if (p.empty() || p.sample == SampleType::F32) return {};
+    std::vector<std::uint8_t> copy(p.data(), p.data() + p.row_bytes() * p.height);
+    auto rows = row_pointers(copy, p.row_bytes(), p.height);
+    std::vector<std::uint8_t> out;
+    PngWriteJob job{p.width, p.height, p.sample == SampleType::U16 ? 16 : 8, png_color_type_for(p.layout),
+                    options.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, rows.data(), nullptr, 0,
+                    nullptr, 0, nullptr, &out};
+    if (!run_png_write(job)) return {};
+    return out;
+}
+
+bool write_test_png(const fs::path& path, std::uint32_t w, std::uint32_t h, PixelLayout layout, SampleType sample,
+                    PngOptions options) {
+    const auto bytes = png_bytes(make_picture(w, h, layout, sample), options);
+    return !bytes.empty() && write_file_bytes(path, bytes);
+}
+
+std::vector<std::uint8_t> palette_png_bytes(std::uint32_t w, std::uint32_t h, const std::vector<PaletteColor>& palette,
+                                            const std::vector<std::uint8_t>& alpha) {
+    if (palette.empty() || palette.size() > 256) return {};
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(w) * h);
+    for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>(i % palette.size());
+    auto rows = row_pointers(indices, w, h);
+    std::vector<png_color> pal(palette.size());
+    for (std::size_t i = 0; i < palette.size(); ++i) pal[i] = {palette[i].r, palette[i].g, palette[i].b};
+    std::vector<png_byte> trns(alpha.begin(), alpha.begin() + std::min(alpha.size(), palette.size()));
+    std::vector<std::uint8_t> out;
+    PngWriteJob job{w, h, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, rows.data(), pal.data(),
+                    static_cast<int>(pal.size()), trns.empty() ? nullptr : trns.data(), static_cast<int>(trns.size()),
+                    nullptr, &out};
+    if (!run_png_write(job)) return {};
+    return out;
+}
+
+std::vector<std::uint8_t> keyed_png_bytes(const Picture& p8, std::uint16_t key_r, std::uint16_t key_g,
+                                          std::uint16_t key_b) {
+    if (p8.empty() || p8.sample != SampleType::U8) return {};
+    if (p8.layout != PixelLayout::Gray && p8.layout != PixelLayout::Rgb) return {};
+    std::vector<std::uint8_t> copy(p8.data(), p8.data() + p8.row_bytes() * p8.height);
+    auto rows = row_pointers(copy, p8.row_bytes(), p8.height);
+    png_color_16 key{};
+    key.gray = key_r;
+    key.red = key_r;
+    key.green = key_g;
+    key.blue = key_b;
+    std::vector<std::uint8_t> out;
+    PngWriteJob job{p8.width, p8.height, 8, png_color_type_for(p8.layout), PNG_INTERLACE_NONE, rows.data(),
+                    nullptr, 0, nullptr, 1, &key, &out};
+    if (!run_png_write(job)) return {};
+    return out;
+}
+
+// ---- JPEG ---------------------------------------------------------------------------------
+
+std::vector<std::uint8_t> jpeg_bytes(const Picture& p8, JpegOptions options) {
+    if (p8.empty() || p8.sample != SampleType::U8) return {};
+    int format = TJPF_RGB;
+    int subsamp = TJSAMP_444;
+    switch (p8.layout) {
+        case PixelLayout::Gray: format = TJPF_GRAY; subsamp = TJSAMP_GRAY; break;
+        case PixelLayout::GrayAlpha: return jpeg_bytes(make_picture(1, 1, PixelLayout::Gray), options);
+        case PixelLayout::Rgb: format = TJPF_RGB; break;
+        case PixelLayout::Rgba: format = TJPF_RGBX; break;
+    }
+    tjhandle tj = tjInitCompress();
+    if (!tj) return {};
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    const int flags = options.progressive ? TJFLAG_PROGRESSIVE : 0;
+    const int rc = tjCompress2(tj, p8.data(), static_cast<int>(p8.width), static_cast<int>(p8.row_bytes()),
+                               static_cast<int>(p8.height), format, &buf, &size, subsamp, options.quality, flags);
+    std::vector<std::uint8_t> out;
+    if (rc == 0) out.assign(buf, buf + size);
+    tjFree(buf);
+    tjDestroy(tj);
+    return out;
+}
+
+std::vector<std::uint8_t> cmyk_jpeg_bytes(std::uint32_t w, std::uint32_t h, std::uint8_t c, std::uint8_t m,
+                                          std::uint8_t y, std::uint8_t k) {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+        px[i] = c;
+        px[i + 1] = m;
+        px[i + 2] = y;
+        px[i + 3] = k;
+    }
+    tjhandle tj = tjInitCompress();
+    if (!tj) return {};
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    const int rc = tjCompress2(tj, px.data(), static_cast<int>(w), static_cast<int>(w * 4), static_cast<int>(h),
+                               TJPF_CMYK, &buf, &size, TJSAMP_444, 95, 0);
+    std::vector<std::uint8_t> out;
+    if (rc == 0) out.assign(buf, buf + size);
+    tjFree(buf);
+    tjDestroy(tj);
+    return out;
+}
+
+std::vector<std::uint8_t> exif_orientation_segment(std::uint16_t orientation, ExifByteOrder order) {
+    const bool little = order == ExifByteOrder::LittleEndian;
+    std::vector<std::uint8_t> tiff;
+    auto u16 = [&](std::uint16_t v) {
+        if (little) {
+            tiff.push_back(v & 0xFF);
+            tiff.push_back(v >> 8);
+        } else {
+            tiff.push_back(v >> 8);
+            tiff.push_back(v & 0xFF);
+        }
+    };
+    auto u32 = [&](std::uint32_t v) {
+        if (little) {
+            u16(v & 0xFFFF);
+            u16(v >> 16);
+        } else {
+            u16(v >> 16);
+            u16(v & 0xFFFF);
+        }
+    };
+    tiff.push_back(little ? 'I' : 'M');
+    tiff.push_back(little ? 'I' : 'M');
+    u16(42);
+    u32(8);         // IFD0 right after the header
+    u16(1);         // one entry
+    u16(0x0112);    // Orientation
+    u16(3);         // SHORT
+    u32(1);         // one value
+    u16(orientation);
+    u16(0);         // value padding
+    u32(0);         // no next IFD
+    std::vector<std::uint8_t> seg = {0xFF, 0xE1};
+    const std::size_t len = 2 + 6 + tiff.size();
+    seg.push_back(static_cast<std::uint8_t>(len >> 8));
+    seg.push_back(static_cast<std::uint8_t>(len & 0xFF));
+    const char exif[6] = {'E', 'x', 'i', 'f', 0, 0};
+    seg.insert(seg.end(), exif, exif + 6);
+    seg.insert(seg.end(), tiff.begin(), tiff.end());
+    return seg;
+}
+
+std::vector<std::uint8_t> insert_after_soi(const std::vector<std::uint8_t>& jpeg,
+                                           const std::vector<std::uint8_t>& segment) {
+    if (jpeg.size() < 2) return jpeg;
+    std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), segment.begin(), segment.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+bool write_jpeg_with_exif_orientation(const fs::path& path, std::uint32_t w, std::uint32_t h,
+                                      std::uint16_t orientation, ExifByteOrder order) {
+    const auto jpeg = jpeg_bytes(make_quadrant_picture(w, h));
+    if (jpeg.empty()) return false;
+    return write_file_bytes(path, insert_after_soi(jpeg, exif_orientation_segment(orientation, order)));
+}
+
+// ---- Lying headers ------------------------------------------------------------------------
+
+std::uint32_t png_crc32(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+namespace {
+
+void put_be32(std::vector<std::uint8_t>& v, std::uint32_t x) {
+    for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<std::uint8_t>(x >> s));
+}
+void put_le16(std::vector<std::uint8_t>& v, std::uint32_t x) {
+    v.push_back(static_cast<std::uint8_t>(x));
+    v.push_back(static_cast<std::uint8_t>(x >> 8));
+}
+void put_le32(std::vector<std::uint8_t>& v, std::uint32_t x) {
+    put_le16(v, x & 0xFFFF);
+    put_le16(v, x >> 16);
+}
+void put_png_chunk(std::vector<std::uint8_t>& v, const char* type, const std::vector<std::uint8_t>& body) {
+    put_be32(v, static_cast<std::uint32_t>(body.size()));
+    std::vector<std::uint8_t> crc_part(type, type + 4);
+    crc_part.insert(crc_part.end(), body.begin(), body.end());
+    v.insert(v.end(), crc_part.begin(), crc_part.end());
+    put_be32(v, png_crc32(crc_part.data(), crc_part.size()));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> png_claiming_size(std::uint32_t w, std::uint32_t h) {
+    std::vector<std::uint8_t> v = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::vector<std::uint8_t> ihdr;
+    put_be32(ihdr, w);
+    put_be32(ihdr, h);
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+    put_png_chunk(v, "IHDR", ihdr);
+    put_png_chunk(v, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+    put_png_chunk(v, "IEND", {});
+    return v;
+}
+
+std::vector<std::uint8_t> jpeg_claiming_size(std::uint16_t w, std::uint16_t h) {
+    auto v = jpeg_bytes(make_picture(8, 8, PixelLayout::Rgb));
+    // Walk the marker segments to the frame header and overwrite its height and width.
+    std::size_t i = 2;
+    while (i + 9 < v.size() && v[i] == 0xFF) {
+        const std::uint8_t marker = v[i + 1];
+        const std::size_t len = (static_cast<std::size_t>(v[i + 2]) << 8) | v[i + 3];
+        if (marker == 0xC0 || marker == 0xC2) {
+            v[i + 5] = static_cast<std::uint8_t>(h >> 8);
+            v[i + 6] = static_cast<std::uint8_t>(h & 0xFF);
+            v[i + 7] = static_cast<std::uint8_t>(w >> 8);
+            v[i + 8] = static_cast<std::uint8_t>(w & 0xFF);
+            break;
+        }
+        i += 2 + len;
+    }
+    return v;
+}
+
+std::vector<std::uint8_t> bmp_claiming_size(std::int32_t w, std::int32_t h) {
+    std::vector<std::uint8_t> v = {'B', 'M'};
+    put_le32(v, 54 + 64);  // file size as written
+    put_le32(v, 0);
+    put_le32(v, 54);
+    put_le32(v, 40);
+    put_le32(v, static_cast<std::uint32_t>(w));
+    put_le32(v, static_cast<std::uint32_t>(h));
+    put_le16(v, 1);
+    put_le16(v, 24);
+    put_le32(v, 0);  // BI_RGB
+    put_le32(v, 0);
+    put_le32(v, 2835);
+    put_le32(v, 2835);
+    put_le32(v, 0);
+    put_le32(v, 0);
+    v.resize(v.size() + 64, 0x80);
+    return v;
+}
+
+std::vector<std::uint8_t> gif_claiming_size(std::uint16_t w, std::uint16_t h) {
+    std::vector<std::uint8_t> v = {'G', 'I', 'F', '8', '9', 'a'};
+    put_le16(v, w);
+    put_le16(v, h);
+    v.insert(v.end(), {0x80, 0, 0});               // global table of 2 colours
+    v.insert(v.end(), {0, 0, 0, 255, 255, 255});  // black, white
+    v.push_back(0x2C);
+    put_le16(v, 0);
+    put_le16(v, 0);
+    put_le16(v, w);
+    put_le16(v, h);
+    v.push_back(0);
+    v.insert(v.end(), {2, 2, 0x4C, 0x01, 0, 0x3B});  // a scrap of LZW data, then the trailer
+    return v;
+}
+
+std::vector<std::uint8_t> tiff_claiming_size(std::uint32_t w, std::uint32_t h) {
+    std::vector<std::uint8_t> v = {'I', 'I', 42, 0};
+    put_le32(v, 8);
+    struct Entry {
+        std::uint16_t tag, type;
+        std::uint32_t value;
+    };
+    const Entry entries[] = {{256, 4, w},   {257, 4, h},   {258, 3, 8},  {259, 3, 1},  {262, 3, 1},
+                             {273, 4, 200}, {277, 3, 1},   {278, 4, h},  {279, 4, 64}};
+    put_le16(v, static_cast<std::uint32_t>(std::size(entries)));
+    for (const Entry& e : entries) {
+        put_le16(v, e.tag);
+        put_le16(v, e.type);
+        put_le32(v, 1);
+        if (e.type == 3) {
+            put_le16(v, e.value);
+            put_le16(v, 0);
+        } else {
+            put_le32(v, e.value);
+        }
+    }
+    put_le32(v, 0);
+    v.resize(264, 0x55);
+    return v;
+}
+
+std::vector<std::uint8_t> webp_claiming_size(std::uint32_t w, std::uint32_t h) {
+    // An animated extended header: the canvas size is all a reader learns before the frames.
+    std::vector<std::uint8_t> body = {'W', 'E', 'B', 'P', 'V', 'P', '8', 'X'};
+    put_le32(body, 10);
+    body.insert(body.end(), {0x12, 0, 0, 0});  // alpha and animation
+    for (std::uint32_t d : {w - 1, h - 1}) {
+        body.push_back(static_cast<std::uint8_t>(d));
+        body.push_back(static_cast<std::uint8_t>(d >> 8));
+        body.push_back(static_cast<std::uint8_t>(d >> 16));
+    }
+    body.insert(body.end(), {'A', 'N', 'I', 'M'});
+    put_le32(body, 6);
+    body.insert(body.end(), {0, 0, 0, 0, 0, 0});
+    std::vector<std::uint8_t> v = {'R', 'I', 'F', 'F'};
+    put_le32(v, static_cast<std::uint32_t>(body.size()));
+    v.insert(v.end(), body.begin(), body.end());
+    return v;
+}
+
+}  // namespace pelmora::testing

@@ -1,0 +1,108 @@
+// Small pictures and picture files made on the fly for tests: pictures of known samples in every
+// layout, PNG and JPEG files written straight through the libraries (not through the program's
+// own encoders), JPEGs carrying an Exif orientation, and a temporary folder that cleans itself up.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "document/picture.h"
+
+namespace pelmora::testing {
+
+// A temporary folder, removed with everything in it when the value goes.
+class FixtureDir {
+public:
+    FixtureDir();
+    ~FixtureDir();
+    FixtureDir(const FixtureDir&) = delete;
+    FixtureDir& operator=(const FixtureDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path);
+bool write_file_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+// The test sample of channel `c` of pixel (x, y) for a picture `w` pixels wide: in a picture of
+// up to 256 pixels every pixel differs from every other in every channel, and neighbouring
+// 16-bit samples differ in both bytes. Float samples lie in 0..1. Alpha channels hold the same
+// kind of values, so some pixels are nearly or fully see-through.
+std::uint8_t sample_u8(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::size_t c);
+std::uint16_t sample_u16(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::size_t c);
+float sample_f32(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::size_t c);
+
+// A picture of the given layout filled with the samples above.
+Picture make_picture(std::uint32_t w, std::uint32_t h, PixelLayout layout, SampleType sample = SampleType::U8);
+// The same as an 8-bit RGBA working image (alpha as in sample_u8, so some pixels are see-through).
+RgbaImage make_rgba(std::uint32_t w, std::uint32_t h);
+// An opaque RGB picture of four solid quadrants: top-left red, top-right green, bottom-left blue,
+// bottom-right white, so a turned or mirrored copy is easy to tell apart even after JPEG loss.
+Picture make_quadrant_picture(std::uint32_t w, std::uint32_t h);
+
+// Reads channel `c` of pixel (x, y) of a picture of any layout as a double (float samples as
+// they are, integer samples as their integer value).
+double picture_sample(const Picture& p, std::uint32_t x, std::uint32_t y, std::size_t c);
+
+// PNG files written through libpng. `png_bytes` encodes a picture of 8- or 16-bit samples in its
+// own layout (float is refused: empty result).
+struct PngOptions {
+    bool interlaced = false;
+};
+std::vector<std::uint8_t> png_bytes(const Picture& p, PngOptions options = {});
+// A PNG of make_picture(w, h, layout, sample).
+bool write_test_png(const std::filesystem::path& path, std::uint32_t w, std::uint32_t h, PixelLayout layout,
+                    SampleType sample = SampleType::U8, PngOptions options = {});
+// An 8-bit palette PNG: pixel (x, y) takes index (x + y * w) % palette.size(); a non-empty `alpha`
+// becomes the tRNS chunk (one alpha per palette entry, at most the palette's size).
+struct PaletteColor {
+    std::uint8_t r, g, b;
+};
+std::vector<std::uint8_t> palette_png_bytes(std::uint32_t w, std::uint32_t h, const std::vector<PaletteColor>& palette,
+                                            const std::vector<std::uint8_t>& alpha = {});
+// An 8-bit grey or RGB PNG with a tRNS colour key: pixels equal to `key` become transparent.
+std::vector<std::uint8_t> keyed_png_bytes(const Picture& p8, std::uint16_t key_r, std::uint16_t key_g,
+                                          std::uint16_t key_b);
+
+// JPEG files written through TurboJPEG from an 8-bit grey or RGB picture (other layouts drop
+// alpha). Quality 95 unless asked; no Exif segment.
+struct JpegOptions {
+    int quality = 95;
+    bool progressive = false;
+};
+std::vector<std::uint8_t> jpeg_bytes(const Picture& p8, JpegOptions options = {});
+// A CMYK JPEG (Adobe-inverted samples, as TurboJPEG writes them) of a solid colour given as
+// the inverted values (255 = no ink).
+std::vector<std::uint8_t> cmyk_jpeg_bytes(std::uint32_t w, std::uint32_t h, std::uint8_t c, std::uint8_t m,
+                                          std::uint8_t y, std::uint8_t k);
+
+// The APP1 segment (marker, length and body) of an Exif block whose IFD0 holds just the
+// orientation tag, in Motorola ("MM", big-endian) or Intel ("II", little-endian) byte order.
+enum class ExifByteOrder { BigEndian, LittleEndian };
+std::vector<std::uint8_t> exif_orientation_segment(std::uint16_t orientation,
+                                                   ExifByteOrder order = ExifByteOrder::BigEndian);
+// A JPEG's bytes with `segment` inserted right after the SOI marker.
+std::vector<std::uint8_t> insert_after_soi(const std::vector<std::uint8_t>& jpeg,
+                                           const std::vector<std::uint8_t>& segment);
+// A JPEG of make_quadrant_picture(w, h) (stored as is, not turned) carrying the orientation tag
+// in an APP1 Exif segment right after SOI.
+bool write_jpeg_with_exif_orientation(const std::filesystem::path& path, std::uint32_t w, std::uint32_t h,
+                                      std::uint16_t orientation, ExifByteOrder order = ExifByteOrder::BigEndian);
+
+// Headers that promise a picture of w×h with little or no data behind them, for the size guard.
+std::vector<std::uint8_t> png_claiming_size(std::uint32_t w, std::uint32_t h);
+std::vector<std::uint8_t> jpeg_claiming_size(std::uint16_t w, std::uint16_t h);
+std::vector<std::uint8_t> bmp_claiming_size(std::int32_t w, std::int32_t h);
+std::vector<std::uint8_t> gif_claiming_size(std::uint16_t w, std::uint16_t h);
+std::vector<std::uint8_t> tiff_claiming_size(std::uint32_t w, std::uint32_t h);
+std::vector<std::uint8_t> webp_claiming_size(std::uint32_t w, std::uint32_t h);  // an extended (VP8X) header
+
+// CRC-32 as PNG chunks use it.
+std::uint32_t png_crc32(const std::uint8_t* data, std::size_t size);
+
+}  // namespace pelmora::testing
