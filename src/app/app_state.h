@@ -15,6 +15,7 @@
 #include "document/gui_context.h"
 #include "document/picture.h"
 #include "document/preload_cache.h"
+#include "ui/gesture.h"
 
 namespace pelmora {
 
@@ -184,6 +185,8 @@ struct AppState {
     CropRatio crop_ratio = CropRatio::Free;
     Tool tool = Tool::View;
     Tool last_shape = Tool::Rect;
+    // The central view's pointer gestures, carried from frame to frame.
+    GestureTracker view_gestures;
 };
 
 // True when the working pixels changed since the last load or save, or marks are applied.
