@@ -20,6 +20,7 @@
 namespace pelmora {
 
 struct FontFace;  // the parsed memo face (document/font_face.h)
+struct DisplayCache;  // pixel marks already drawn for the display texture (document/raster.h)
 struct Settings;  // values read from the settings file (app/settings.h)
 
 enum class Tool : std::uint8_t {
@@ -98,6 +99,8 @@ struct LoadedImage {
     // The file the picture was loaded from. Everything that acts on "the current file" uses it,
     // so a failed load into a new folder list never reaches a file that is not shown.
     std::filesystem::path path;
+    // What the last display rebuild drew, kept so the next one can start from it.
+    std::shared_ptr<DisplayCache> display_cache{};
 };
 
 struct MemoDrag {
@@ -133,6 +136,8 @@ struct JumpAction {
 struct OpenDialogAction {};
 struct OpenPathAction {
     std::filesystem::path path;
+    // What the last display rebuild drew, kept so the next one can start from it.
+    std::shared_ptr<DisplayCache> display_cache{};
 };
 struct ExitAction {};
 using PendingAction = std::variant<NavigateAction, JumpAction, OpenDialogAction, OpenPathAction, ExitAction>;

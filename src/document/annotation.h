@@ -78,4 +78,7 @@ inline bool changes_pixels(const Annotation& a) {
     return k == AnnotationKind::Mosaic || k == AnnotationKind::Stamp;
 }
 
+// True when the two marks are of the same kind with equal fields.
+bool same_annotation(const Annotation& a, const Annotation& b);
+
 }  // namespace pelmora

@@ -28,6 +28,16 @@ Int round_to(double v) {
     return saturate_cast<Int>(round_half_away(v));
 }
 
+// Rounds down or up to a whole number, then converts with saturation (not-a-number gives 0).
+template <typename Int>
+Int floor_to(double v) {
+    return saturate_cast<Int>(std::floor(v));
+}
+template <typename Int>
+Int ceil_to(double v) {
+    return saturate_cast<Int>(std::ceil(v));
+}
+
 // Minimum and maximum that ignore a not-a-number operand (both not-a-number gives not-a-number).
 inline float nan_min(float a, float b) { return std::fmin(a, b); }
 inline float nan_max(float a, float b) { return std::fmax(a, b); }

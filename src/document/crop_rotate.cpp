@@ -1,0 +1,121 @@
+#include "document/crop_rotate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "document/codec.h"
+#include "document/font_face.h"
+#include "document/loader.h"
+#include "document/numeric.h"
+#include "document/raster.h"
+
+namespace pelmora {
+
+Vec2 constrain_crop_ratio(Vec2 start, Vec2 end, CropRatio ratio, float w, float h) {
+    const std::optional<float> r = crop_ratio_value(ratio);
+    if (!r) return end;
+    const float dx = end.x - start.x, dy = end.y - start.y;
+    const float sx = (dx < 0.0f || std::isnan(dx)) ? -1.0f : 1.0f;
+    const float sy = (dy < 0.0f || std::isnan(dy)) ? -1.0f : 1.0f;
+    const float height = nan_max(std::fabs(dx) / *r, 1.0f);
+    float y = start.y + sy * height;
+    float x;
+    if (y < 0.0f || y > h) {
+        const float room = sy > 0.0f ? h - start.y : start.y;
+        y = start.y + sy * room;
+        x = nan_clamp(start.x + sx * room * *r, 0.0f, w);
+    } else {
+        x = start.x + sx * std::fabs(dx);
+    }
+    return {nan_clamp(x, 0.0f, w), nan_clamp(y, 0.0f, h)};
+}
+
+namespace {
+
+// The working picture's frame changed: the marks are pixels now, and every reference into the
+// old frame goes with them.
+void forget_frame_references(AppState& state) {
+    state.edits.clear();
+    state.redo_stack.clear();
+    state.stamp_source.reset();
+    state.memo_drag.reset();
+    state.crop_dragging = false;
+    state.pixels_modified = true;
+}
+
+RgbaImage cut(const RgbaImage& src, std::uint32_t left, std::uint32_t top, std::uint32_t w, std::uint32_t h) {
+    RgbaImage out(w, h);
+    for (std::uint32_t y = 0; y < h; ++y) std::memcpy(out.at(0, y), src.at(left, top + y), static_cast<std::size_t>(w) * 4);
+    return out;
+}
+
+}  // namespace
+
+void apply_crop(AppState& state, GuiContext& gui) {
+    const std::optional<CropSelection> sel = std::exchange(state.crop_selection, std::nullopt);
+    if (!sel || !state.current_image) return;
+    LoadedImage& shown = *state.current_image;
+    const std::uint32_t w = shown.image.width, h = shown.image.height;
+
+    std::uint32_t left = round_to<std::uint32_t>(nan_min(sel->start.x, sel->end.x));
+    std::uint32_t top = round_to<std::uint32_t>(nan_min(sel->start.y, sel->end.y));
+    std::uint32_t right = round_to<std::uint32_t>(nan_max(sel->start.x, sel->end.x));
+    std::uint32_t bottom = round_to<std::uint32_t>(nan_max(sel->start.y, sel->end.y));
+    left = std::min(left, w ? w - 1 : 0);
+    top = std::min(top, h ? h - 1 : 0);
+    right = std::min(right, w);
+    bottom = std::min(bottom, h);
+    const std::uint32_t cw = right > left ? right - left : 0;
+    const std::uint32_t ch = bottom > top ? bottom - top : 0;
+    if (cw < 4 || ch < 4) {
+        state.status = "자르기 영역이 너무 작습니다.";
+        return;
+    }
+
+    // Without marks only the kept part of the picture is converted.
+    RgbaImage piece = state.edits.empty()
+                          ? rgba8_copy(crop_picture(shown.image, left, top, cw, ch))
+                          : cut(flatten_annotations(shown.image, state.edits, state.memo_font.get()), left, top, cw, ch);
+
+    shown.texture = upload_rgba_texture(gui, "cropped_image", piece);
+    shown.width = piece.width;
+    shown.height = piece.height;
+    shown.image = picture_from_rgba(std::move(piece));
+    shown.display_cache.reset();
+
+    forget_frame_references(state);
+    state.fit_to_window = true;
+    state.pan = {0.0f, 0.0f};
+    state.tool = Tool::View;
+    state.status = "자르기 완료 (" + std::to_string(cw) + "×" + std::to_string(ch) + " px)";
+}
+
+void rotate_quarter(AppState& state, GuiContext& gui, bool clockwise) {
+    if (!state.edits.empty() && state.current_image) {
+        LoadedImage& shown = *state.current_image;
+        shown.image = picture_from_rgba(flatten_annotations(shown.image, state.edits, state.memo_font.get()));
+    }
+    state.edits.clear();
+    state.redo_stack.clear();
+    state.active_edit.reset();
+    state.stamp_source.reset();
+    state.crop_selection.reset();
+    state.memo_drag.reset();
+    state.crop_dragging = false;
+    if (!state.current_image) return;
+
+    LoadedImage& shown = *state.current_image;
+    shown.image = clockwise ? rotate_cw90(shown.image) : rotate_cw270(shown.image);
+    const Picture rgba = to_rgba8(shown.image);
+    shown.texture = upload_texture_pixels(gui, "rotated_image", rgba.width, rgba.height, TexelFormat::Rgba8, rgba.data());
+    shown.width = shown.image.width;
+    shown.height = shown.image.height;
+    shown.display_cache.reset();
+    state.pan = {0.0f, 0.0f};
+    state.pixels_modified = true;
+}
+
+}  // namespace pelmora
