@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +10,8 @@
 #include <iterator>
 #include <limits>
 #include <string>
+
+#include "output/process_env.h"
 
 namespace pelmora {
 namespace {
@@ -368,7 +372,9 @@ TEST_F(SettingsFileTest, WriteThroughALinkKeepsTheLink) {
     const fs::path real = root_ / "real" / "pelmora.ini";
     put(real, "old\n");
     const fs::path link = root_ / "pelmora.ini";
-    fs::create_symlink(real, link);
+    std::error_code ec;
+    fs::create_symlink(real, link, ec);
+    if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
     EXPECT_EQ(write_settings_text({link}, "new\n"), link);
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(get(real), "new\n");
@@ -388,6 +394,74 @@ TEST_F(SettingsFileTest, SavedTextLoadsBack) {
     EXPECT_EQ(back.win_w, 1500.0f);
     EXPECT_EQ(back.stamp_softness, 0.12f);
 }
+
+// The per-user folder follows the environment; each case restores what it changed.
+#ifdef _WIN32
+class EnvGuard {
+public:
+    explicit EnvGuard(const wchar_t* name) : name_(name) {
+        if (const wchar_t* v = _wgetenv(name)) saved_ = std::wstring(v);
+    }
+    ~EnvGuard() { _wputenv_s(name_, saved_ ? saved_->c_str() : L""); }
+    void set(const wchar_t* value) { _wputenv_s(name_, value); }
+
+private:
+    const wchar_t* name_;
+    std::optional<std::wstring> saved_;
+};
+
+TEST(PerUserFolderTest, AppDataOnlyWhenSetAndValid) {
+    EnvGuard appdata(L"APPDATA");
+    appdata.set(L"C:\\Users\\me\\AppData\\Roaming");
+    EXPECT_EQ(per_user_settings_folder(), fs::path(L"C:\\Users\\me\\AppData\\Roaming"));
+    appdata.set(L"");
+    EXPECT_FALSE(per_user_settings_folder());
+    const wchar_t broken[] = {L'C', L':', L'\\', 0xD800, L'x', 0};
+    appdata.set(broken);
+    EXPECT_FALSE(per_user_settings_folder());
+}
+#else
+class EnvGuard {
+public:
+    explicit EnvGuard(const char* name) : name_(name) {
+        if (const char* v = std::getenv(name)) saved_ = std::string(v);
+    }
+    ~EnvGuard() {
+        if (saved_) {
+            ::setenv(name_, saved_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    void set(const char* value) {
+        if (value) {
+            ::setenv(name_, value, 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+TEST(PerUserFolderTest, XdgConfigHomeThenHome) {
+    EnvGuard xdg("XDG_CONFIG_HOME");
+    EnvGuard home("HOME");
+    home.set("/home/me");
+    xdg.set("/tmp/conf");
+    EXPECT_EQ(per_user_settings_folder(), fs::path("/tmp/conf"));
+    xdg.set("");
+    EXPECT_EQ(per_user_settings_folder(), fs::path("/home/me/.config"));
+    xdg.set("relative/conf");  // not absolute: ignored
+    EXPECT_EQ(per_user_settings_folder(), fs::path("/home/me/.config"));
+    xdg.set(nullptr);
+    EXPECT_EQ(per_user_settings_folder(), fs::path("/home/me/.config"));
+    home.set(nullptr);
+    EXPECT_FALSE(per_user_settings_folder());
+}
+#endif
 
 }  // namespace
 }  // namespace pelmora
