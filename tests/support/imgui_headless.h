@@ -14,8 +14,7 @@
 #include <string>
 
 #include "imgui.h"
-
-struct ImGuiWindow;
+#include "imgui_internal.h"  // ImGuiWindow, for tests that look at a window
 
 namespace pelmora::testing {
 
