@@ -40,6 +40,7 @@ PointerGestures GestureTracker::update(const PointerSample& sample) {
             g.pressed = true;
         }
 
+        g.press_position = st.press_position;
         if (down) {
             g.down = true;
             if (!st.dragging) {

@@ -45,6 +45,7 @@ struct ButtonGesture {
     bool released = false;        // came up in this frame after a drag
     bool clicked = false;         // came up in this frame without a drag
     bool double_clicked = false;  // that click was the second of a pair
+    Vec2 press_position;          // where the press was (while down, and on its release or click)
 };
 
 struct PointerGestures {
