@@ -242,6 +242,10 @@ char32_t lower_simple(char32_t c) {
     if (c == 0xA7B1) return 0x287;
     if (c == 0xA7B2) return 0x29D;
     if (c == 0xA7B3) return 0xAB53;
+    if (c == 0xA7C4) return 0xA794;
+    if (c == 0xA7C5) return 0x282;
+    if (c == 0xA7C6) return 0x1D8E;
+    if (c == 0xA7C7 || c == 0xA7C9 || c == 0xA7D0 || c == 0xA7D6 || c == 0xA7D8 || c == 0xA7F5) return c + 1;
     if (in(0xFF21, 0xFF3A)) return c + 32;
     if (in(0x10400, 0x10427) || in(0x104B0, 0x104D3)) return c + 40;
     if (in(0x10570, 0x10595) && c != 0x1057B && c != 0x1058B && c != 0x10593) return c + 39;
@@ -391,14 +395,37 @@ std::strong_ordering compare_file_names_natural(std::string_view a, std::string_
 }
 
 void sort_natural(std::vector<fs::path>& paths) {
-    if (paths.size() < 2) return;
-    std::vector<std::pair<std::string, fs::path>> keyed;
-    keyed.reserve(paths.size());
-    for (auto& p : paths) keyed.emplace_back(file_name_utf8(p).value_or(std::string()), std::move(p));
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) {
-        return compare_file_names_natural(x.first, y.first) < 0;
-    });
-    for (std::size_t k = 0; k < paths.size(); ++k) paths[k] = std::move(keyed[k].second);
+    const std::size_t n = paths.size();
+    if (n < 2) return;
+    std::vector<std::string> names;
+    names.reserve(n);
+    for (const auto& p : paths) names.push_back(file_name_utf8(p).value_or(std::string()));
+    // A bottom-up merge sort of indices: stable, and in bounds whatever the order answers. The
+    // natural order is not transitive for every mix of names (a01 equals a1b, yet
+    // a01 < a01.png < a1b), which the standard library's sorts do not allow.
+    std::vector<std::size_t> order(n), merged(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = k;
+    for (std::size_t width = 1; width < n; width *= 2) {
+        for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+            const std::size_t mid = std::min(lo + width, n);
+            const std::size_t hi = std::min(lo + 2 * width, n);
+            std::size_t i = lo, j = mid, out = lo;
+            while (i < mid && j < hi) {
+                if (compare_file_names_natural(names[order[j]], names[order[i]]) < 0) {
+                    merged[out++] = order[j++];
+                } else {
+                    merged[out++] = order[i++];
+                }
+            }
+            while (i < mid) merged[out++] = order[i++];
+            while (j < hi) merged[out++] = order[j++];
+        }
+        order.swap(merged);
+    }
+    std::vector<fs::path> sorted;
+    sorted.reserve(n);
+    for (const std::size_t k : order) sorted.push_back(std::move(paths[k]));
+    paths = std::move(sorted);
 }
 
 std::vector<fs::path> list_folder(const fs::path& folder) {
