@@ -92,6 +92,24 @@ TEST_F(PreloadTest, FullMapKeepsOnlyTheBatch) {
     EXPECT_EQ(keys(*cache), (std::set<fs::path>{"w", "x", "y", "n"}));  // three plus one fit
 }
 
+// Entries whose pixels together pass the byte limit: the batch's insertion evicts the others,
+// and an entry too large on its own is not kept.
+TEST_F(PreloadTest, ByteLimitBoundsTheCache) {
+    PreloadHooks hooks;
+    hooks.byte_limit = 100 * 3;  // a hundred RGB pixels
+    hooks.prepare = [](const fs::path& p) {
+        return std::optional<PreparedImage>(tagged(p == "huge" ? 101 : 40));
+    };
+    preload_images(job({"a"}), hooks);
+    preload_images(job({"b"}), hooks);
+    EXPECT_EQ(keys(*cache), (std::set<fs::path>{"a", "b"}));
+    preload_images(job({"c", "b"}), hooks);  // c does not fit beside a and b: a goes
+    EXPECT_EQ(keys(*cache), (std::set<fs::path>{"b", "c"}));
+    preload_images(job({"huge"}), hooks);
+    EXPECT_EQ(keys(*cache), (std::set<fs::path>{"b", "c"}));  // too large alone: not kept, nothing evicted
+    EXPECT_FALSE(cache->broken);
+}
+
 // Another worker inserted the path between the check and the insertion: the later one wins.
 TEST_F(PreloadTest, LaterInsertionReplacesTheEntry) {
     PreloadHooks hooks;

@@ -45,6 +45,14 @@ auto with_cache_locked(PreloadCache& cache, Fn&& fn) {
     }
 }
 
+// The bytes an entry keeps alive: the picture, and its texture-ready copy when that is not the
+// picture itself.
+std::uint64_t entry_bytes(const PreparedImage& e) {
+    std::uint64_t n = e.image.bytes ? e.image.bytes->size() : 0;
+    if (e.pixels.bytes && e.pixels.bytes != e.image.bytes) n += e.pixels.bytes->size();
+    return n;
+}
+
 std::optional<PreparedImage> prepare_from_file(const fs::path& path) {
     std::string error;
     return prepare_file(path, error);
@@ -94,7 +102,7 @@ void preload_images(PreloadJob job, const PreloadHooks& hooks) {
                 if (hooks.locked) hooks.locked(PreloadStage::Insert, path);
                 if (cache.broken) return;
                 if (generation_of(cache, identity) != generation) return;  // the file changed meanwhile
-                if (cache.entries.size() >= 4) {
+                auto evict_outside_batch = [&] {
                     for (auto it = cache.entries.begin(); it != cache.entries.end();) {
                         const bool in_batch =
                             std::find(job.batch.begin(), job.batch.end(), it->first) != job.batch.end();
@@ -105,6 +113,19 @@ void preload_images(PreloadJob job, const PreloadHooks& hooks) {
                             it = cache.entries.erase(it);
                         }
                     }
+                };
+                auto bytes_with_new = [&] {
+                    std::uint64_t total = entry_bytes(*prepared);
+                    for (const auto& [key, entry] : cache.entries) {
+                        if (key != path) total += entry_bytes(entry);
+                    }
+                    return total;
+                };
+                if (entry_bytes(*prepared) > hooks.byte_limit) return;  // decoded again when shown
+                if (cache.entries.size() >= 4) evict_outside_batch();
+                if (bytes_with_new() > hooks.byte_limit) {
+                    evict_outside_batch();
+                    if (bytes_with_new() > hooks.byte_limit) return;  // decoded again when shown
                 }
                 auto [it, inserted] = cache.entries.try_emplace(path);
                 if (!inserted) released.push_back(std::move(it->second));

@@ -24,9 +24,16 @@ std::vector<std::filesystem::path> preload_batch(const std::vector<std::filesyst
 // inserts it, keeping the cache at no more than four entries. Never throws.
 void preload_images(PreloadJob job);
 
+// The most pixel bytes the cache holds at once. Four entries of camera pictures fit many times
+// over; a folder of pictures near the decoder's size limit does not make the cache hold
+// gigabytes: an insertion that would pass it evicts the entries outside its batch, and is
+// dropped when it still does not fit.
+inline constexpr std::uint64_t kMaxPreloadBytes = 2ull << 30;
+
 // Seams for tests: the decode step, and a call made inside each locked period of the worker.
 enum class PreloadStage : std::uint8_t { Check, Insert };
 struct PreloadHooks {
+    std::uint64_t byte_limit = kMaxPreloadBytes;
     // Replaces decoding the file; none means it could not be decoded.
     std::function<std::optional<PreparedImage>(const std::filesystem::path&)> prepare;
     // Runs with the cache locked, right before the worker looks at the map.
