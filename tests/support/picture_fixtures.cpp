@@ -1,12 +1,16 @@
 #include "support/picture_fixtures.h"
 
+#include <gif_lib.h>
 #include <png.h>
+#include <tiffio.h>
 #include <turbojpeg.h>
+#include <webp/encode.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <stdexcept>
 
@@ -505,6 +509,357 @@ std::vector<std::uint8_t> webp_claiming_size(std::uint32_t w, std::uint32_t h) {
     body.insert(body.end(), {'A', 'N', 'I', 'M'});
     put_le32(body, 6);
     body.insert(body.end(), {0, 0, 0, 0, 0, 0});
+    std::vector<std::uint8_t> v = {'R', 'I', 'F', 'F'};
+    put_le32(v, static_cast<std::uint32_t>(body.size()));
+    v.insert(v.end(), body.begin(), body.end());
+    return v;
+}
+
+// ---- TIFF ---------------------------------------------------------------------------------
+
+namespace {
+
+struct TiffFile {
+    TIFF* t;
+    ~TiffFile() {
+        if (t) TIFFClose(t);
+    }
+};
+
+}  // namespace
+
+bool write_test_tiff(const fs::path& path, const Picture& p, TiffOptions o) {
+    if (p.empty()) return false;
+    TiffFile f{TIFFOpen(path.string().c_str(), "w")};
+    if (!f.t) return false;
+    TIFF* t = f.t;
+    const std::uint16_t spp = static_cast<std::uint16_t>(p.channels());
+    const std::uint16_t bps = static_cast<std::uint16_t>(sample_bytes(p.sample) * 8);
+    const bool grey = p.layout == PixelLayout::Gray || p.layout == PixelLayout::GrayAlpha;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, p.width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, p.height);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bps);
+    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, p.sample == SampleType::F32 ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
+                 grey ? (o.min_is_white ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK) : PHOTOMETRIC_RGB);
+    if (spp == 2 || spp == 4) {
+        const std::uint16_t extra[1] = {
+            static_cast<std::uint16_t>(o.associated_alpha ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNASSALPHA)};
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, o.separate_planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ORIENTATION, o.orientation);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, o.deflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE);
+    if (o.deflate)
+        TIFFSetField(t, TIFFTAG_PREDICTOR, p.sample == SampleType::F32 ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL);
+    const std::size_t bs = sample_bytes(p.sample);
+    const std::size_t planes = o.separate_planes ? spp : 1;
+    const std::size_t unit = o.separate_planes ? bs : p.pixel_bytes();
+    // The samples of one plane (or all, interleaved) of pixel (x, y).
+    auto put_pixel = [&](std::uint8_t* dst, std::uint32_t x, std::uint32_t y, std::size_t plane) {
+        const std::uint8_t* src = p.data() + static_cast<std::size_t>(y) * p.row_bytes() + x * p.pixel_bytes();
+        if (o.separate_planes) std::memcpy(dst, src + plane * bs, bs);
+        else std::memcpy(dst, src, p.pixel_bytes());
+    };
+    if (o.tiled) {
+        const std::uint32_t tw = 16, th = 16;
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, tw);
+        TIFFSetField(t, TIFFTAG_TILELENGTH, th);
+        std::vector<std::uint8_t> tile(static_cast<std::size_t>(tw) * th * unit);
+        for (std::size_t plane = 0; plane < planes; ++plane)
+            for (std::uint32_t ty = 0; ty < p.height; ty += th)
+                for (std::uint32_t tx = 0; tx < p.width; tx += tw) {
+                    std::fill(tile.begin(), tile.end(), 0);
+                    for (std::uint32_t y = ty; y < std::min(p.height, ty + th); ++y)
+                        for (std::uint32_t x = tx; x < std::min(p.width, tx + tw); ++x)
+                            put_pixel(tile.data() + ((y - ty) * tw + (x - tx)) * unit, x, y, plane);
+                    if (TIFFWriteTile(t, tile.data(), tx, ty, 0, static_cast<std::uint16_t>(plane)) < 0) return false;
+                }
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 2);
+        std::vector<std::uint8_t> row(p.width * unit);
+        for (std::size_t plane = 0; plane < planes; ++plane)
+            for (std::uint32_t y = 0; y < p.height; ++y) {
+                for (std::uint32_t x = 0; x < p.width; ++x) put_pixel(row.data() + x * unit, x, y, plane);
+                if (TIFFWriteScanline(t, row.data(), y, static_cast<std::uint16_t>(plane)) < 0) return false;
+            }
+    }
+    return true;
+}
+
+bool write_palette_tiff(const fs::path& path, std::uint32_t w, std::uint32_t h,
+                        const std::vector<PaletteColor>& palette) {
+    if (palette.empty() || palette.size() > 256) return false;
+    TiffFile f{TIFFOpen(path.string().c_str(), "w")};
+    if (!f.t) return false;
+    TIFF* t = f.t;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    std::vector<std::uint16_t> r(256, 0), g(256, 0), b(256, 0);
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        r[i] = static_cast<std::uint16_t>(palette[i].r * 257);
+        g[i] = static_cast<std::uint16_t>(palette[i].g * 257);
+        b[i] = static_cast<std::uint16_t>(palette[i].b * 257);
+    }
+    TIFFSetField(t, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+    std::vector<std::uint8_t> row(w);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) row[x] = static_cast<std::uint8_t>((x + y * w) % palette.size());
+        if (TIFFWriteScanline(t, row.data(), y, 0) < 0) return false;
+    }
+    return true;
+}
+
+bool write_cmyk_tiff(const fs::path& path, std::uint32_t w, std::uint32_t h, std::uint8_t c, std::uint8_t m,
+                     std::uint8_t y, std::uint8_t k) {
+    TiffFile f{TIFFOpen(path.string().c_str(), "w")};
+    if (!f.t) return false;
+    TIFF* t = f.t;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 4);
+    for (std::uint32_t x = 0; x < w; ++x) {
+        row[x * 4] = c;
+        row[x * 4 + 1] = m;
+        row[x * 4 + 2] = y;
+        row[x * 4 + 3] = k;
+    }
+    for (std::uint32_t yy = 0; yy < h; ++yy)
+        if (TIFFWriteScanline(t, row.data(), yy, 0) < 0) return false;
+    return true;
+}
+
+// ---- GIF ----------------------------------------------------------------------------------
+
+namespace {
+
+int gif_sink(GifFileType* gif, const GifByteType* data, int len) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    out->insert(out->end(), data, data + len);
+    return len;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> gif_bytes(const GifSpec& spec, const std::vector<PaletteColor>& palette) {
+    if (palette.empty() || palette.size() > 256) return {};
+    int bits = 1;
+    while ((1u << bits) < palette.size()) ++bits;
+    std::vector<GifColorType> colors(std::size_t{1} << bits, GifColorType{0, 0, 0});
+    for (std::size_t i = 0; i < palette.size(); ++i) colors[i] = {palette[i].r, palette[i].g, palette[i].b};
+    std::vector<std::uint8_t> out;
+    int err = 0;
+    GifFileType* gif = EGifOpen(&out, gif_sink, &err);
+    if (!gif) return {};
+    ColorMapObject* map = GifMakeMapObject(1 << bits, colors.data());
+    bool ok = true;
+    EGifSetGifVersion(gif, true);
+    ok = ok && EGifPutScreenDesc(gif, spec.screen_w, spec.screen_h, bits, 0, spec.local_palette ? nullptr : map) != GIF_ERROR;
+    if (ok && spec.transparent >= 0) {
+        GraphicsControlBlock gcb{};
+        gcb.TransparentColor = spec.transparent;
+        GifByteType ext[4];
+        EGifGCBToExtension(&gcb, ext);
+        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) != GIF_ERROR;
+    }
+    ok = ok && EGifPutImageDesc(gif, spec.left, spec.top, spec.w, spec.h, spec.interlaced,
+                                spec.local_palette ? map : nullptr) != GIF_ERROR;
+    std::vector<GifPixelType> line(spec.w);
+    auto put_row = [&](int y) {
+        for (int x = 0; x < spec.w; ++x) line[x] = static_cast<GifPixelType>((x + y * spec.w) % palette.size());
+        return EGifPutLine(gif, line.data(), spec.w) != GIF_ERROR;
+    };
+    if (spec.interlaced) {
+        const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4 && ok; ++pass)
+            for (int y = start[pass]; y < spec.h && ok; y += step[pass]) ok = put_row(y);
+    } else {
+        for (int y = 0; y < spec.h && ok; ++y) ok = put_row(y);
+    }
+    if (ok && spec.second_frame) {
+        ok = EGifPutImageDesc(gif, 0, 0, spec.screen_w, spec.screen_h, false, spec.local_palette ? map : nullptr) !=
+             GIF_ERROR;
+        std::vector<GifPixelType> zero(spec.screen_w, 0);
+        for (int y = 0; y < spec.screen_h && ok; ++y) ok = EGifPutLine(gif, zero.data(), spec.screen_w) != GIF_ERROR;
+    }
+    GifFreeMapObject(map);
+    if (EGifCloseFile(gif, &err) == GIF_ERROR) ok = false;
+    return ok ? out : std::vector<std::uint8_t>{};
+}
+
+// ---- BMP ----------------------------------------------------------------------------------
+
+std::vector<std::uint8_t> bmp_bytes(const Picture& p8, BmpOptions o) {
+    if (p8.empty() || p8.sample != SampleType::U8 || (p8.layout != PixelLayout::Rgb && p8.layout != PixelLayout::Rgba))
+        return {};
+    const std::uint32_t w = p8.width, h = p8.height;
+    const std::size_t pc = p8.channels();
+    auto pixel = [&](std::uint32_t x, std::uint32_t y) { return p8.data() + (static_cast<std::size_t>(y) * w + x) * pc; };
+    std::vector<std::uint8_t> palette;  // b, g, r, 0 per entry
+    std::map<std::uint32_t, std::uint32_t> index_of;
+    if (o.bpp <= 8) {
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w; ++x) {
+                const std::uint8_t* px = pixel(x, y);
+                const std::uint32_t key = (std::uint32_t{px[0]} << 16) | (std::uint32_t{px[1]} << 8) | px[2];
+                if (index_of.count(key)) continue;
+                if (index_of.size() == (std::size_t{1} << o.bpp)) return {};
+                const auto idx = static_cast<std::uint32_t>(index_of.size());
+                index_of[key] = idx;
+                palette.insert(palette.end(), {px[2], px[1], px[0]});
+                if (!o.core_header) palette.push_back(0);
+            }
+    }
+    const bool v4 = o.bitfields && o.bpp == 32;
+    const std::uint32_t header = o.core_header ? 12 : v4 ? 108 : 40;
+    const std::uint32_t masks_after = (o.bitfields && !v4) ? 12 : 0;
+    const std::uint32_t offset = 14 + header + masks_after + static_cast<std::uint32_t>(palette.size());
+    const std::size_t stride = ((static_cast<std::size_t>(w) * o.bpp + 31) / 32) * 4;
+    std::vector<std::uint8_t> v(offset + stride * h, 0);
+    auto put16 = [&](std::size_t at, std::uint32_t x) {
+        v[at] = static_cast<std::uint8_t>(x);
+        v[at + 1] = static_cast<std::uint8_t>(x >> 8);
+    };
+    auto put32 = [&](std::size_t at, std::uint32_t x) {
+        put16(at, x & 0xFFFF);
+        put16(at + 2, x >> 16);
+    };
+    v[0] = 'B';
+    v[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(v.size()));
+    put32(10, offset);
+    put32(14, header);
+    if (o.core_header) {
+        put16(18, w);
+        put16(20, h);
+        put16(22, 1);
+        put16(24, o.bpp);
+    } else {
+        put32(18, w);
+        put32(22, o.top_down ? static_cast<std::uint32_t>(-static_cast<std::int32_t>(h)) : h);
+        put16(26, 1);
+        put16(28, o.bpp);
+        put32(30, o.compression >= 0 ? static_cast<std::uint32_t>(o.compression) : o.bitfields ? 3u : 0u);
+        put32(46, static_cast<std::uint32_t>(palette.size() / 4));
+    }
+    if (o.bitfields) {
+        const std::size_t at = 14 + 40;
+        if (o.bpp == 16) {
+            put32(at, 0xF800);
+            put32(at + 4, 0x07E0);
+            put32(at + 8, 0x001F);
+        } else {
+            put32(at, 0x00FF0000);
+            put32(at + 4, 0x0000FF00);
+            put32(at + 8, 0x000000FF);
+            if (v4) put32(at + 12, 0xFF000000);
+        }
+    }
+    std::copy(palette.begin(), palette.end(), v.begin() + 14 + header + masks_after);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        std::uint8_t* row = v.data() + offset + stride * (o.top_down ? y : h - 1 - y);
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::uint8_t* px = pixel(x, y);
+            const std::uint8_t a = pc == 4 && !o.zero_alpha ? px[3] : 0;
+            switch (o.bpp) {
+                case 1:
+                case 4:
+                case 8: {
+                    const std::uint32_t idx =
+                        index_of[(std::uint32_t{px[0]} << 16) | (std::uint32_t{px[1]} << 8) | px[2]];
+                    const std::size_t bit = static_cast<std::size_t>(x) * o.bpp;
+                    row[bit / 8] |= static_cast<std::uint8_t>(idx << (8 - o.bpp - bit % 8));
+                    break;
+                }
+                case 16: {
+                    const std::uint32_t value = o.bitfields
+                                                    ? ((px[0] >> 3) << 11) | ((px[1] >> 2) << 5) | (px[2] >> 3)
+                                                    : ((px[0] >> 3) << 10) | ((px[1] >> 3) << 5) | (px[2] >> 3);
+                    row[x * 2] = static_cast<std::uint8_t>(value);
+                    row[x * 2 + 1] = static_cast<std::uint8_t>(value >> 8);
+                    break;
+                }
+                case 24:
+                    row[x * 3] = px[2];
+                    row[x * 3 + 1] = px[1];
+                    row[x * 3 + 2] = px[0];
+                    break;
+                case 32:
+                    row[x * 4] = px[2];
+                    row[x * 4 + 1] = px[1];
+                    row[x * 4 + 2] = px[0];
+                    row[x * 4 + 3] = a;
+                    break;
+                default: return {};
+            }
+        }
+    }
+    return v;
+}
+
+// ---- WebP ---------------------------------------------------------------------------------
+
+std::vector<std::uint8_t> webp_lossy_bytes(const Picture& rgb8, float quality) {
+    if (rgb8.empty() || rgb8.layout != PixelLayout::Rgb || rgb8.sample != SampleType::U8) return {};
+    std::uint8_t* out = nullptr;
+    const std::size_t n = WebPEncodeRGB(rgb8.data(), static_cast<int>(rgb8.width), static_cast<int>(rgb8.height),
+                                        static_cast<int>(rgb8.row_bytes()), quality, &out);
+    std::vector<std::uint8_t> v(out, out + n);
+    WebPFree(out);
+    return v;
+}
+
+std::vector<std::uint8_t> webp_lossless_bytes(const RgbaImage& image) {
+    std::uint8_t* out = nullptr;
+    const std::size_t n = WebPEncodeLosslessRGBA(image.pixels.data(), static_cast<int>(image.width),
+                                                 static_cast<int>(image.height), static_cast<int>(image.width * 4), &out);
+    std::vector<std::uint8_t> v(out, out + n);
+    WebPFree(out);
+    return v;
+}
+
+std::vector<std::uint8_t> animated_webp_bytes(std::uint32_t canvas_w, std::uint32_t canvas_h,
+                                              const std::vector<WebpFrame>& frames) {
+    auto put24 = [](std::vector<std::uint8_t>& v, std::uint32_t x) {
+        v.push_back(static_cast<std::uint8_t>(x));
+        v.push_back(static_cast<std::uint8_t>(x >> 8));
+        v.push_back(static_cast<std::uint8_t>(x >> 16));
+    };
+    auto chunk = [&](std::vector<std::uint8_t>& v, const char* tag, const std::vector<std::uint8_t>& body) {
+        v.insert(v.end(), tag, tag + 4);
+        put_le32(v, static_cast<std::uint32_t>(body.size()));
+        v.insert(v.end(), body.begin(), body.end());
+        if (body.size() % 2) v.push_back(0);
+    };
+    std::vector<std::uint8_t> body = {'W', 'E', 'B', 'P'};
+    std::vector<std::uint8_t> vp8x = {0x12, 0, 0, 0};  // alpha, animation
+    put24(vp8x, canvas_w - 1);
+    put24(vp8x, canvas_h - 1);
+    chunk(body, "VP8X", vp8x);
+    chunk(body, "ANIM", {0, 0, 0, 0, 0, 0});
+    for (const WebpFrame& f : frames) {
+        const auto still = webp_lossless_bytes(f.image);
+        if (still.size() < 20) return {};
+        std::vector<std::uint8_t> anmf;
+        put24(anmf, f.x / 2);
+        put24(anmf, f.y / 2);
+        put24(anmf, f.image.width - 1);
+        put24(anmf, f.image.height - 1);
+        put24(anmf, 100);   // duration
+        anmf.push_back(0);  // blend with alpha, no disposal
+        anmf.insert(anmf.end(), still.begin() + 12, still.end());  // the frame's own VP8L chunk
+        chunk(body, "ANMF", anmf);
+    }
     std::vector<std::uint8_t> v = {'R', 'I', 'F', 'F'};
     put_le32(v, static_cast<std::uint32_t>(body.size()));
     v.insert(v.end(), body.begin(), body.end());

@@ -94,6 +94,62 @@ std::vector<std::uint8_t> insert_after_soi(const std::vector<std::uint8_t>& jpeg
 bool write_jpeg_with_exif_orientation(const std::filesystem::path& path, std::uint32_t w, std::uint32_t h,
                                       std::uint16_t orientation, ExifByteOrder order = ExifByteOrder::BigEndian);
 
+// TIFF files written through libtiff from a grey, grey+alpha, RGB or RGBA picture of 8- or
+// 16-bit integer or 32-bit float samples, stored as they are.
+struct TiffOptions {
+    bool tiled = false;            // 16×16 tiles
+    bool separate_planes = false;  // one plane per channel
+    bool deflate = false;          // deflate with horizontal prediction, else uncompressed
+    bool min_is_white = false;     // grey stored as "0 is white" (the samples are written unchanged)
+    bool associated_alpha = false; // the alpha channel marked as premultiplied
+    std::uint16_t orientation = 1;
+};
+bool write_test_tiff(const std::filesystem::path& path, const Picture& p, TiffOptions options = {});
+// An 8-bit palette TIFF: pixel (x, y) takes index (x + y * w) % palette.size().
+bool write_palette_tiff(const std::filesystem::path& path, std::uint32_t w, std::uint32_t h,
+                        const std::vector<PaletteColor>& palette);
+// A solid 8-bit CMYK TIFF (0 = no ink).
+bool write_cmyk_tiff(const std::filesystem::path& path, std::uint32_t w, std::uint32_t h, std::uint8_t c,
+                     std::uint8_t m, std::uint8_t y, std::uint8_t k);
+
+// GIF files written through giflib. The frame's pixel (x, y) takes index (x + y * w) % palette
+// size; `transparent` (when not negative) is the see-through index; a second, full-screen frame
+// of index 0 can follow.
+struct GifSpec {
+    std::uint16_t screen_w = 4, screen_h = 4;
+    std::uint16_t left = 0, top = 0, w = 4, h = 4;
+    bool interlaced = false;
+    bool local_palette = false;
+    int transparent = -1;
+    bool second_frame = false;
+};
+std::vector<std::uint8_t> gif_bytes(const GifSpec& spec, const std::vector<PaletteColor>& palette);
+
+// BMP files built by hand from an 8-bit RGB or RGBA picture. 1, 4 and 8 bits make a palette of
+// the picture's colours (there must be few enough); 16 bits store 5-5-5 (5-6-5 with bitfields);
+// 32 bits store B, G, R and the alpha (or zero) in BI_RGB, or use a version 4 header with an
+// alpha mask with bitfields. `compression` overrides the header's compression field.
+struct BmpOptions {
+    std::uint16_t bpp = 24;
+    bool top_down = false;
+    bool bitfields = false;
+    bool zero_alpha = false;
+    bool core_header = false;  // the 12-byte OS/2 header (1, 4, 8 or 24 bits)
+    int compression = -1;
+};
+std::vector<std::uint8_t> bmp_bytes(const Picture& p8, BmpOptions options = {});
+
+// WebP files through libwebp: lossy from 8-bit RGB, lossless from RGBA, and an animation made by
+// hand from lossless frames placed on a canvas (offsets must be even).
+std::vector<std::uint8_t> webp_lossy_bytes(const Picture& rgb8, float quality = 90);
+std::vector<std::uint8_t> webp_lossless_bytes(const RgbaImage& image);
+struct WebpFrame {
+    std::uint32_t x = 0, y = 0;
+    RgbaImage image;
+};
+std::vector<std::uint8_t> animated_webp_bytes(std::uint32_t canvas_w, std::uint32_t canvas_h,
+                                              const std::vector<WebpFrame>& frames);
+
 // Headers that promise a picture of w×h with little or no data behind them, for the size guard.
 std::vector<std::uint8_t> png_claiming_size(std::uint32_t w, std::uint32_t h);
 std::vector<std::uint8_t> jpeg_claiming_size(std::uint16_t w, std::uint16_t h);

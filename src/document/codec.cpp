@@ -1,0 +1,561 @@
+#include "document/codec.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <random>
+#include <type_traits>
+
+#include "document/codec_internal.h"
+
+namespace pelmora {
+
+namespace fs = std::filesystem;
+using namespace codec_detail;
+
+// ---- Shared helpers -------------------------------------------------------------------------
+
+namespace codec_detail {
+
+std::string size_text(std::uint64_t w, std::uint64_t h) {
+    return std::to_string(w) + "\xC3\x97" + std::to_string(h);  // U+00D7 MULTIPLICATION SIGN
+}
+
+std::optional<std::string> check_decoded_size(std::uint64_t w, std::uint64_t h, std::uint64_t pixel_bytes) {
+    if (w == 0 || h == 0) return "picture has no pixels: " + size_text(w, h);
+    if (w > 0xFFFFFFFFull || h > 0xFFFFFFFFull) return "picture too large: " + size_text(w, h);
+    // w and h fit in 32 bits, so w * h fits in 64; the division keeps the last product exact.
+    const std::uint64_t pixels = w * h;
+    if (pixel_bytes == 0 || pixels > kMaxDecodedBytes / pixel_bytes) return "picture too large: " + size_text(w, h);
+    return std::nullopt;
+}
+
+DecodeResult decode_failure(std::string text) {
+    DecodeResult r;
+    r.error = text.empty() ? std::string("the picture could not be decoded") : std::move(text);
+    return r;
+}
+
+DecodeResult decode_success(std::vector<std::uint8_t>&& bytes, std::uint32_t w, std::uint32_t h, PixelLayout layout,
+                            SampleType sample) {
+    DecodeResult r;
+    r.picture.width = w;
+    r.picture.height = h;
+    r.picture.layout = layout;
+    r.picture.sample = sample;
+    r.picture.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    return r;
+}
+
+Picture apply_orientation_tag(Picture p, unsigned orientation) {
+    switch (orientation) {
+        case 2: return flip_horizontal(p);
+        case 3: return rotate_180(p);
+        case 4: return flip_vertical(p);
+        case 5: return flip_horizontal(rotate_cw90(p));   // transpose
+        case 6: return rotate_cw90(p);
+        case 7: return flip_horizontal(rotate_cw270(p));  // transverse
+        case 8: return rotate_cw270(p);
+        default: return p;
+    }
+}
+
+}  // namespace codec_detail
+
+// ---- Formats and file input -----------------------------------------------------------------
+
+namespace {
+
+// The text after the last dot of the file name: empty when there is no dot or the only dot
+// leads the name. Characters outside ASCII show as '?' and clear `ascii`.
+std::string extension_of(const fs::path& path, bool& ascii) {
+    ascii = true;
+    const fs::path name = path.filename();
+    const auto& native = name.native();
+    const auto dot = native.find_last_of(static_cast<fs::path::value_type>('.'));
+    if (dot == fs::path::string_type::npos || dot == 0) return {};
+    std::string ext;
+    for (std::size_t i = dot + 1; i < native.size(); ++i) {
+        const auto u = static_cast<std::make_unsigned_t<fs::path::value_type>>(native[i]);
+        if (u == 0 || u > 127) {
+            ascii = false;
+            ext.push_back('?');
+        } else {
+            ext.push_back(static_cast<char>(u));
+        }
+    }
+    return ext;
+}
+
+std::string extension_error(const fs::path& path) {
+    bool ascii = true;
+    const std::string ext = extension_of(path, ascii);
+    if (ext.empty()) return "the file name has no extension";
+    return "unsupported file extension: ." + ext;
+}
+
+}  // namespace
+
+std::optional<ImageFormat> format_for_path(const fs::path& path) {
+    bool ascii = true;
+    std::string ext = extension_of(path, ascii);
+    if (!ascii || ext.empty()) return std::nullopt;
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == "jpg" || ext == "jpeg" || ext == "jfif") return ImageFormat::Jpeg;
+    if (ext == "png") return ImageFormat::Png;
+    if (ext == "bmp") return ImageFormat::Bmp;
+    if (ext == "webp") return ImageFormat::Webp;
+    if (ext == "gif") return ImageFormat::Gif;
+    if (ext == "tif" || ext == "tiff") return ImageFormat::Tiff;
+    return std::nullopt;
+}
+
+namespace {
+
+std::FILE* open_file(const fs::path& path, bool write) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), write ? L"wb" : L"rb");
+#else
+    return std::fopen(path.c_str(), write ? "wbx" : "rb");
+#endif
+}
+
+std::string errno_text(int err, const char* fallback) {
+    return err != 0 ? std::string(std::strerror(err)) : std::string(fallback);
+}
+
+// The whole file; larger files than any picture we accept could come from are refused.
+std::optional<std::string> read_whole_file(const fs::path& path, std::vector<std::uint8_t>& out) {
+    constexpr std::uint64_t kMaxFileBytes = kMaxDecodedBytes + kMaxDecodedBytes / 8;
+    errno = 0;
+    std::FILE* f = open_file(path, false);
+    if (!f) return errno_text(errno, "the file could not be opened");
+    std::error_code ec;
+    const std::uint64_t hint = fs::file_size(path, ec);
+    if (!ec && hint > kMaxFileBytes) {
+        std::fclose(f);
+        return "file too large: " + std::to_string(hint) + " bytes";
+    }
+    if (!ec) out.reserve(static_cast<std::size_t>(hint));
+    constexpr std::size_t kChunk = 1 << 16;
+    std::size_t used = 0;
+    for (;;) {
+        if (used + kChunk > kMaxFileBytes + kChunk) {
+            std::fclose(f);
+            return "file too large: more than " + std::to_string(kMaxFileBytes) + " bytes";
+        }
+        out.resize(used + kChunk);
+        errno = 0;
+        const std::size_t got = std::fread(out.data() + used, 1, kChunk, f);
+        used += got;
+        if (got < kChunk) {
+            const bool failed = std::ferror(f) != 0;
+            const int err = errno;
+            std::fclose(f);
+            out.resize(used);
+            if (failed) return errno_text(err, "the file could not be read");
+            return std::nullopt;
+        }
+    }
+}
+
+}  // namespace
+
+DecodeResult decode_picture_bytes(const std::uint8_t* data, std::size_t size, ImageFormat format) {
+    if (!data || size == 0) return decode_failure("the file is empty");
+    try {
+        switch (format) {
+            case ImageFormat::Jpeg: return decode_jpeg(data, size);
+            case ImageFormat::Png: return decode_png(data, size);
+            case ImageFormat::Bmp: return decode_bmp(data, size);
+            case ImageFormat::Webp: return decode_webp(data, size);
+            case ImageFormat::Gif: return decode_gif(data, size);
+            case ImageFormat::Tiff: return decode_tiff(data, size);
+        }
+    } catch (const std::bad_alloc&) {
+        return decode_failure("out of memory");
+    } catch (const std::exception& e) {
+        return decode_failure(e.what());
+    }
+    return decode_failure("unknown picture format");
+}
+
+DecodeResult decode_picture(const fs::path& path) {
+    const auto format = format_for_path(path);
+    if (!format) return decode_failure(extension_error(path));
+    std::vector<std::uint8_t> bytes;
+    try {
+        if (auto err = read_whole_file(path, bytes)) return decode_failure(*err);
+    } catch (const std::bad_alloc&) {
+        return decode_failure("out of memory");
+    }
+    return decode_picture_bytes(bytes.data(), bytes.size(), *format);
+}
+
+// ---- Flips and quarter turns ----------------------------------------------------------------
+
+namespace {
+
+template <std::size_t N>
+struct Px {
+    std::uint8_t b[N];
+};
+
+// Calls f with the pixel size as a compile-time constant, so the copy loops move whole pixels.
+template <typename F>
+void with_pixel_size(std::size_t n, F&& f) {
+    switch (n) {
+        case 1: f(std::integral_constant<std::size_t, 1>{}); break;
+        case 2: f(std::integral_constant<std::size_t, 2>{}); break;
+        case 3: f(std::integral_constant<std::size_t, 3>{}); break;
+        case 4: f(std::integral_constant<std::size_t, 4>{}); break;
+        case 6: f(std::integral_constant<std::size_t, 6>{}); break;
+        case 8: f(std::integral_constant<std::size_t, 8>{}); break;
+        case 12: f(std::integral_constant<std::size_t, 12>{}); break;
+        case 16: f(std::integral_constant<std::size_t, 16>{}); break;
+        default: break;
+    }
+}
+
+Picture same_layout(const Picture& p, std::uint32_t w, std::uint32_t h, std::shared_ptr<std::vector<std::uint8_t>>& out) {
+    Picture r;
+    r.width = w;
+    r.height = h;
+    r.layout = p.layout;
+    r.sample = p.sample;
+    out = std::make_shared<std::vector<std::uint8_t>>(p.pixel_bytes() * w * h);
+    r.bytes = out;
+    return r;
+}
+
+bool well_formed(const Picture& p) {
+    return !p.empty() && p.bytes->size() >= p.row_bytes() * p.height;
+}
+
+// dst(x, y) = src(sx, sy) with the source position given per destination pixel; quarter turns
+// walk the destination in square blocks so both pictures stay in the cache.
+template <std::size_t N, typename Map>
+void remap_blocked(const std::uint8_t* src, std::uint32_t sw, std::uint8_t* dst, std::uint32_t dw, std::uint32_t dh,
+                   Map map) {
+    constexpr std::uint32_t kBlock = 64;
+    const auto* s = reinterpret_cast<const Px<N>*>(src);
+    auto* d = reinterpret_cast<Px<N>*>(dst);
+    for (std::uint32_t by = 0; by < dh; by += kBlock) {
+        const std::uint32_t ey = std::min(dh, by + kBlock);
+        for (std::uint32_t bx = 0; bx < dw; bx += kBlock) {
+            const std::uint32_t ex = std::min(dw, bx + kBlock);
+            for (std::uint32_t y = by; y < ey; ++y) {
+                Px<N>* row = d + static_cast<std::size_t>(y) * dw;
+                for (std::uint32_t x = bx; x < ex; ++x) {
+                    const auto [sx, sy] = map(x, y);
+                    row[x] = s[static_cast<std::size_t>(sy) * sw + sx];
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+Picture flip_horizontal(const Picture& p) {
+    if (!well_formed(p)) return {};
+    std::shared_ptr<std::vector<std::uint8_t>> out;
+    Picture r = same_layout(p, p.width, p.height, out);
+    const std::uint32_t w = p.width;
+    with_pixel_size(p.pixel_bytes(), [&](auto n) {
+        constexpr std::size_t N = decltype(n)::value;
+        const auto* s = reinterpret_cast<const Px<N>*>(p.data());
+        auto* d = reinterpret_cast<Px<N>*>(out->data());
+        for (std::uint32_t y = 0; y < p.height; ++y) {
+            const Px<N>* srow = s + static_cast<std::size_t>(y) * w;
+            Px<N>* drow = d + static_cast<std::size_t>(y) * w;
+            for (std::uint32_t x = 0; x < w; ++x) drow[x] = srow[w - 1 - x];
+        }
+    });
+    return r;
+}
+
+Picture flip_vertical(const Picture& p) {
+    if (!well_formed(p)) return {};
+    std::shared_ptr<std::vector<std::uint8_t>> out;
+    Picture r = same_layout(p, p.width, p.height, out);
+    const std::size_t rb = p.row_bytes();
+    for (std::uint32_t y = 0; y < p.height; ++y)
+        std::memcpy(out->data() + y * rb, p.data() + static_cast<std::size_t>(p.height - 1 - y) * rb, rb);
+    return r;
+}
+
+Picture rotate_180(const Picture& p) {
+    if (!well_formed(p)) return {};
+    std::shared_ptr<std::vector<std::uint8_t>> out;
+    Picture r = same_layout(p, p.width, p.height, out);
+    with_pixel_size(p.pixel_bytes(), [&](auto n) {
+        constexpr std::size_t N = decltype(n)::value;
+        const auto* s = reinterpret_cast<const Px<N>*>(p.data());
+        auto* d = reinterpret_cast<Px<N>*>(out->data());
+        const std::size_t count = static_cast<std::size_t>(p.width) * p.height;
+        for (std::size_t i = 0; i < count; ++i) d[i] = s[count - 1 - i];
+    });
+    return r;
+}
+
+Picture rotate_cw90(const Picture& p) {
+    if (!well_formed(p)) return {};
+    std::shared_ptr<std::vector<std::uint8_t>> out;
+    Picture r = same_layout(p, p.height, p.width, out);
+    const std::uint32_t sh = p.height;
+    with_pixel_size(p.pixel_bytes(), [&](auto n) {
+        constexpr std::size_t N = decltype(n)::value;
+        // The top row of the result is the left column of the source, read from the bottom.
+        remap_blocked<N>(p.data(), p.width, out->data(), r.width, r.height,
+                         [sh](std::uint32_t x, std::uint32_t y) { return std::pair{y, sh - 1 - x}; });
+    });
+    return r;
+}
+
+Picture rotate_cw270(const Picture& p) {
+    if (!well_formed(p)) return {};
+    std::shared_ptr<std::vector<std::uint8_t>> out;
+    Picture r = same_layout(p, p.height, p.width, out);
+    const std::uint32_t sw = p.width;
+    with_pixel_size(p.pixel_bytes(), [&](auto n) {
+        constexpr std::size_t N = decltype(n)::value;
+        // The top row of the result is the right column of the source, read from the top.
+        remap_blocked<N>(p.data(), p.width, out->data(), r.width, r.height,
+                         [sw](std::uint32_t x, std::uint32_t y) { return std::pair{sw - 1 - y, x}; });
+    });
+    return r;
+}
+
+// ---- Conversions ----------------------------------------------------------------------------
+
+namespace {
+
+inline std::uint8_t to8(std::uint8_t v) { return v; }
+inline std::uint8_t to8(std::uint16_t v) {
+    return static_cast<std::uint8_t>((static_cast<std::uint32_t>(v) * 255u + 32767u) / 65535u);
+}
+inline std::uint8_t to8(float v) {
+    if (!(v > 0.0f)) return 0;  // also not-a-number
+    if (v >= 1.0f) return 255;
+    return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+}
+
+template <typename T>
+inline T load(const std::uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+
+// Source channels `C` of type T to `OutC` (3 or 4) channels of 8 bits.
+template <typename T, std::size_t C, std::size_t OutC>
+void convert_pixels(const std::uint8_t* src, std::uint8_t* dst, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i, src += C * sizeof(T), dst += OutC) {
+        std::uint8_t r, g, b, a = 255;
+        if constexpr (C <= 2) {
+            r = g = b = to8(load<T>(src));
+            if constexpr (C == 2) a = to8(load<T>(src + sizeof(T)));
+        } else {
+            r = to8(load<T>(src));
+            g = to8(load<T>(src + sizeof(T)));
+            b = to8(load<T>(src + 2 * sizeof(T)));
+            if constexpr (C == 4) a = to8(load<T>(src + 3 * sizeof(T)));
+        }
+        dst[0] = r;
+        dst[1] = g;
+        dst[2] = b;
+        if constexpr (OutC == 4) dst[3] = a;
+    }
+}
+
+template <std::size_t OutC>
+std::vector<std::uint8_t> convert_to_8bit(const Picture& p) {
+    const std::size_t count = static_cast<std::size_t>(p.width) * p.height;
+    std::vector<std::uint8_t> out(count * OutC);
+    const std::uint8_t* s = p.data();
+    std::uint8_t* d = out.data();
+    auto by_channels = [&]<typename T>() {
+        switch (p.layout) {
+            case PixelLayout::Gray: convert_pixels<T, 1, OutC>(s, d, count); break;
+            case PixelLayout::GrayAlpha: convert_pixels<T, 2, OutC>(s, d, count); break;
+            case PixelLayout::Rgb: convert_pixels<T, 3, OutC>(s, d, count); break;
+            case PixelLayout::Rgba: convert_pixels<T, 4, OutC>(s, d, count); break;
+        }
+    };
+    switch (p.sample) {
+        case SampleType::U8: by_channels.template operator()<std::uint8_t>(); break;
+        case SampleType::U16: by_channels.template operator()<std::uint16_t>(); break;
+        case SampleType::F32: by_channels.template operator()<float>(); break;
+    }
+    return out;
+}
+
+Picture wrap_8bit(std::vector<std::uint8_t>&& bytes, std::uint32_t w, std::uint32_t h, PixelLayout layout) {
+    Picture r;
+    r.width = w;
+    r.height = h;
+    r.layout = layout;
+    r.sample = SampleType::U8;
+    r.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    return r;
+}
+
+}  // namespace
+
+Picture to_rgba8(const Picture& p) {
+    if (!well_formed(p)) return {};
+    if (p.is_rgba8()) return p;
+    return wrap_8bit(convert_to_8bit<4>(p), p.width, p.height, PixelLayout::Rgba);
+}
+
+Picture to_rgb8(const Picture& p) {
+    if (!well_formed(p)) return {};
+    if (p.layout == PixelLayout::Rgb && p.sample == SampleType::U8) return p;
+    return wrap_8bit(convert_to_8bit<3>(p), p.width, p.height, PixelLayout::Rgb);
+}
+
+RgbaImage rgba8_copy(const Picture& p) {
+    RgbaImage img;
+    if (!well_formed(p)) return img;
+    img.width = p.width;
+    img.height = p.height;
+    if (p.is_rgba8())
+        img.pixels.assign(p.data(), p.data() + p.row_bytes() * p.height);
+    else
+        img.pixels = convert_to_8bit<4>(p);
+    return img;
+}
+
+Picture picture_from_rgba(RgbaImage&& image) {
+    if (image.empty() || image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 4) return {};
+    const std::uint32_t w = image.width, h = image.height;
+    image.pixels.resize(static_cast<std::size_t>(w) * h * 4);
+    Picture r = wrap_8bit(std::move(image.pixels), w, h, PixelLayout::Rgba);
+    image = RgbaImage();
+    return r;
+}
+
+Picture crop_picture(const Picture& p, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
+    if (!well_formed(p) || x >= p.width || y >= p.height) return {};
+    w = std::min(w, p.width - x);
+    h = std::min(h, p.height - y);
+    if (w == 0 || h == 0) return {};
+    std::shared_ptr<std::vector<std::uint8_t>> out;
+    Picture r = same_layout(p, w, h, out);
+    const std::size_t pb = p.pixel_bytes();
+    const std::size_t rb = r.row_bytes();
+    for (std::uint32_t row = 0; row < h; ++row)
+        std::memcpy(out->data() + row * rb, p.data() + (static_cast<std::size_t>(y) + row) * p.row_bytes() + x * pb, rb);
+    return r;
+}
+
+// ---- Encoding and writing -------------------------------------------------------------------
+
+namespace {
+
+// Follows symbolic links to the file they name, so a save through a link replaces the file and
+// keeps the link.
+fs::path resolve_target(const fs::path& path) {
+    fs::path target = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(target, ec))) break;
+        fs::path next = fs::read_symlink(target, ec);
+        if (ec) break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target;
+}
+
+std::string random_suffix() {
+    static thread_local std::mt19937_64 gen{std::random_device{}()};
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(gen()));
+    return buf;
+}
+
+// Writes `bytes` beside the target and moves the result over it, so the target is either the
+// old file or the complete new one, never a half-written file.
+std::optional<std::string> write_replacing(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    const fs::path target = resolve_target(path);
+    std::error_code ec;
+    const fs::file_status st = fs::status(target, ec);
+    const bool exists = !ec && fs::exists(st);
+    if (exists && fs::is_directory(st)) return "the target is a folder";
+    if (exists && (st.permissions() & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) ==
+                      fs::perms::none)
+        return "the file is read-only";
+
+    fs::path temp;
+    std::FILE* f = nullptr;
+    int open_err = 0;
+    for (int attempt = 0; attempt < 8 && !f; ++attempt) {
+        temp = target;
+        temp += ".";
+        temp += random_suffix();
+        temp += ".tmp";
+#ifdef _WIN32
+        if (fs::exists(temp, ec)) continue;
+#endif
+        errno = 0;
+        f = open_file(temp, true);
+        open_err = errno;
+        if (!f && open_err != EEXIST) break;
+    }
+    if (!f) return "cannot create the file: " + errno_text(open_err, "unknown error");
+
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    int write_err = errno;
+    ok = std::fflush(f) == 0 && ok;
+    if (!ok && write_err == 0) write_err = errno;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok && write_err == 0) write_err = errno;
+    if (!ok) {
+        fs::remove(temp, ec);
+        return "cannot write the file: " + errno_text(write_err, "unknown error");
+    }
+    if (exists) fs::permissions(temp, st.permissions(), fs::perm_options::replace, ec);
+    fs::rename(temp, target, ec);
+    if (ec) {
+        const std::string why = ec.message();
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return "cannot replace the file: " + why;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> encode_picture(const fs::path& path, const RgbaImage& image) {
+    const auto format = format_for_path(path);
+    if (!format) return extension_error(path);
+    if (image.empty() || image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 4)
+        return std::string("there is no picture to write");
+    std::vector<std::uint8_t> bytes;
+    try {
+        std::optional<std::string> err;
+        switch (*format) {
+            case ImageFormat::Jpeg: err = encode_jpeg(image, bytes); break;
+            case ImageFormat::Png: err = encode_png(image, bytes); break;
+            case ImageFormat::Bmp: err = encode_bmp(image, bytes); break;
+            case ImageFormat::Webp: err = encode_webp(image, bytes); break;
+            case ImageFormat::Gif: err = encode_gif(image, bytes); break;
+            case ImageFormat::Tiff: err = encode_tiff(image, bytes); break;
+        }
+        if (err) return err;
+        if (bytes.empty()) return std::string("the encoder produced no data");
+        return write_replacing(path, bytes);
+    } catch (const std::bad_alloc&) {
+        return std::string("out of memory");
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+}
+
+}  // namespace pelmora

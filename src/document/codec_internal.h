@@ -1,0 +1,53 @@
+// What the format readers and writers of the codec service share: the size guard, result
+// helpers and the entry points of each format, all working on bytes in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/codec.h"
+
+namespace pelmora::codec_detail {
+
+// The refusal text for a picture of w×h pixels of `pixel_bytes` each when it would pass
+// kMaxDecodedBytes (or has no pixels at all); none when it may be allocated.
+std::optional<std::string> check_decoded_size(std::uint64_t w, std::uint64_t h, std::uint64_t pixel_bytes);
+
+DecodeResult decode_failure(std::string text);
+DecodeResult decode_success(std::vector<std::uint8_t>&& bytes, std::uint32_t w, std::uint32_t h, PixelLayout layout,
+                            SampleType sample);
+
+// "w×h" for messages.
+std::string size_text(std::uint64_t w, std::uint64_t h);
+
+// Orientation 1..8 (as the TIFF and Exif tag define it) applied to a picture.
+Picture apply_orientation_tag(Picture p, unsigned orientation);
+
+DecodeResult decode_jpeg(const std::uint8_t* data, std::size_t size);
+DecodeResult decode_png(const std::uint8_t* data, std::size_t size);
+DecodeResult decode_bmp(const std::uint8_t* data, std::size_t size);
+DecodeResult decode_webp(const std::uint8_t* data, std::size_t size);
+DecodeResult decode_gif(const std::uint8_t* data, std::size_t size);
+DecodeResult decode_tiff(const std::uint8_t* data, std::size_t size);
+
+// Encoders: the whole file into `out`; the error text on failure.
+std::optional<std::string> encode_jpeg(const RgbaImage& image, std::vector<std::uint8_t>& out);
+std::optional<std::string> encode_png(const RgbaImage& image, std::vector<std::uint8_t>& out);
+std::optional<std::string> encode_bmp(const RgbaImage& image, std::vector<std::uint8_t>& out);
+std::optional<std::string> encode_webp(const RgbaImage& image, std::vector<std::uint8_t>& out);
+std::optional<std::string> encode_gif(const RgbaImage& image, std::vector<std::uint8_t>& out);
+std::optional<std::string> encode_tiff(const RgbaImage& image, std::vector<std::uint8_t>& out);
+
+// A palette of at most 256 colours for an 8-bit RGBA picture and each pixel's index into it.
+// Pixels with alpha below 128 take `transparent_index` (present only when such pixels exist).
+struct IndexedImage {
+    std::vector<std::uint8_t> palette;  // r, g, b per entry
+    std::vector<std::uint8_t> indices;  // one per pixel, rows from the top
+    std::optional<std::uint8_t> transparent_index;
+};
+IndexedImage quantize_to_palette(const RgbaImage& image);
+
+}  // namespace pelmora::codec_detail

@@ -1,0 +1,783 @@
+// The picture codec service: formats by extension, decoding in the picture's own layout, the
+// size guard and damaged input, flips and quarter turns, conversions, cropping, and encoding
+// that never harms an existing file.
+#include "document/codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <set>
+
+#include "support/picture_fixtures.h"
+
+namespace pelmora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FixtureDir;
+
+std::vector<std::uint8_t> bytes_of(const Picture& p) {
+    return std::vector<std::uint8_t>(p.data(), p.data() + p.row_bytes() * p.height);
+}
+
+Picture picture_of(std::uint32_t w, std::uint32_t h, PixelLayout layout, SampleType sample,
+                   std::vector<std::uint8_t> bytes) {
+    Picture p;
+    p.width = w;
+    p.height = h;
+    p.layout = layout;
+    p.sample = sample;
+    p.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    return p;
+}
+
+template <typename T>
+Picture picture_from_samples(std::uint32_t w, std::uint32_t h, PixelLayout layout, SampleType sample,
+                             const std::vector<T>& samples) {
+    std::vector<std::uint8_t> bytes(samples.size() * sizeof(T));
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+    return picture_of(w, h, layout, sample, std::move(bytes));
+}
+
+const std::uint8_t* rgba_at(const Picture& p, std::uint32_t x, std::uint32_t y) {
+    return p.data() + (static_cast<std::size_t>(y) * p.width + x) * p.pixel_bytes();
+}
+
+DecodeResult decode_bytes_as(const FixtureDir& dir, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    EXPECT_TRUE(testing::write_file_bytes(dir / name, bytes));
+    return decode_picture(dir / name);
+}
+
+// ---- Formats by extension -------------------------------------------------------------------
+
+TEST(CodecFormat, ExtensionNamesTheFormat) {
+    const struct {
+        const char* path;
+        std::optional<ImageFormat> format;
+    } cases[] = {
+        {"a.jpg", ImageFormat::Jpeg},  {"a.JPEG", ImageFormat::Jpeg},  {"a.Jfif", ImageFormat::Jpeg},
+        {"a.png", ImageFormat::Png},   {"a.bmp", ImageFormat::Bmp},    {"a.WebP", ImageFormat::Webp},
+        {"a.gif", ImageFormat::Gif},   {"a.tif", ImageFormat::Tiff},   {"a.TIFF", ImageFormat::Tiff},
+        {"dir.png/a", std::nullopt},   {"a", std::nullopt},            {".png", std::nullopt},
+        {"a.png.bak", std::nullopt},   {"a.", std::nullopt},           {"a.jpe", std::nullopt},
+        {"a.txt", std::nullopt},       {"x/y.tar.gif", ImageFormat::Gif},
+    };
+    for (const auto& c : cases) EXPECT_EQ(format_for_path(c.path), c.format) << c.path;
+}
+
+// ---- Round trips through the program's own writers ----------------------------------------------
+
+TEST(CodecRoundTrip, LosslessFormatsGiveBackEveryPixel) {
+    FixtureDir dir;
+    const RgbaImage image = testing::make_rgba(5, 3);
+    for (const char* name : {"a.png", "a.bmp", "a.webp", "a.tif", "a.tiff"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(encode_picture(dir / name, image), std::nullopt);
+        const DecodeResult r = decode_picture(dir / name);
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(r.picture.width, 5u);
+        EXPECT_EQ(r.picture.height, 3u);
+        EXPECT_EQ(rgba8_copy(r.picture).pixels, image.pixels);
+    }
+}
+
+TEST(CodecRoundTrip, OpaqueBmpIsWrittenWithoutAlpha) {
+    FixtureDir dir;
+    RgbaImage image = testing::make_rgba(3, 2);
+    for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+    ASSERT_EQ(encode_picture(dir / "a.bmp", image), std::nullopt);
+    const auto file = testing::read_file_bytes(dir / "a.bmp");
+    ASSERT_GE(file.size(), 30u);
+    EXPECT_EQ(file[28], 24);  // bits per pixel
+    const DecodeResult r = decode_picture(dir / "a.bmp");
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.picture.layout, PixelLayout::Rgb);
+    EXPECT_EQ(rgba8_copy(r.picture).pixels, image.pixels);
+}
+
+TEST(CodecRoundTrip, JpegDropsAlphaAndKeepsTheColourUnderIt) {
+    FixtureDir dir;
+    RgbaImage image(8, 8);
+    for (std::uint32_t y = 0; y < 8; ++y)
+        for (std::uint32_t x = 0; x < 8; ++x) {
+            std::uint8_t* px = image.at(x, y);
+            px[0] = 200;
+            px[1] = 30;
+            px[2] = 60;
+            px[3] = static_cast<std::uint8_t>((x + y) % 2 ? 0 : 255);  // half of it fully see-through
+        }
+    for (const char* name : {"a.jpg", "a.JPEG", "a.jfif"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(encode_picture(dir / name, image), std::nullopt);
+        const DecodeResult r = decode_picture(dir / name);
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(r.picture.layout, PixelLayout::Rgb);
+        for (std::uint32_t y = 0; y < 8; ++y)
+            for (std::uint32_t x = 0; x < 8; ++x) {
+                const std::uint8_t* px = rgba_at(r.picture, x, y);
+                EXPECT_NEAR(px[0], 200, 4);
+                EXPECT_NEAR(px[1], 30, 4);
+                EXPECT_NEAR(px[2], 60, 4);
+            }
+    }
+    const auto file = testing::read_file_bytes(dir / "a.jpg");
+    ASSERT_GE(file.size(), 4u);
+    EXPECT_NE(file[3], 0xE1) << "no Exif segment is written";
+}
+
+TEST(CodecRoundTrip, GifKeepsFewColoursExactlyAndAlphaAsTransparency) {
+    FixtureDir dir;
+    const RgbaImage image = testing::make_rgba(5, 3);
+    ASSERT_EQ(encode_picture(dir / "a.gif", image), std::nullopt);
+    const DecodeResult r = decode_picture(dir / "a.gif");
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(r.picture.layout, PixelLayout::Rgba);
+    for (std::uint32_t y = 0; y < 3; ++y)
+        for (std::uint32_t x = 0; x < 5; ++x) {
+            const std::uint8_t* want = image.at(x, y);
+            const std::uint8_t* got = rgba_at(r.picture, x, y);
+            if (want[3] < 128) {
+                EXPECT_EQ(got[3], 0) << x << "," << y;
+            } else {
+                EXPECT_EQ(got[3], 255);
+                EXPECT_EQ(std::vector<int>(got, got + 3), std::vector<int>(want, want + 3)) << x << "," << y;
+            }
+        }
+}
+
+TEST(CodecRoundTrip, GifOfManyColoursStaysClose) {
+    FixtureDir dir;
+    RgbaImage image(64, 64);
+    for (std::uint32_t y = 0; y < 64; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            std::uint8_t* px = image.at(x, y);
+            px[0] = static_cast<std::uint8_t>(x * 4);
+            px[1] = static_cast<std::uint8_t>(y * 4);
+            px[2] = static_cast<std::uint8_t>((x + y) * 2);
+            px[3] = 255;
+        }
+    ASSERT_EQ(encode_picture(dir / "a.gif", image), std::nullopt);
+    const DecodeResult r = decode_picture(dir / "a.gif");
+    ASSERT_TRUE(r.ok()) << r.error;
+    const RgbaImage back = rgba8_copy(r.picture);
+    std::set<std::uint32_t> colours;
+    double error = 0;
+    for (std::size_t i = 0; i < back.pixels.size(); i += 4) {
+        colours.insert((back.pixels[i] << 16) | (back.pixels[i + 1] << 8) | back.pixels[i + 2]);
+        for (int c = 0; c < 3; ++c) error += std::abs(back.pixels[i + c] - image.pixels[i + c]);
+        EXPECT_EQ(back.pixels[i + 3], 255);
+    }
+    EXPECT_LE(colours.size(), 256u);
+    EXPECT_GT(colours.size(), 128u);
+    EXPECT_LT(error / (64.0 * 64 * 3), 6.0);
+}
+
+// ---- Decoding in the picture's own layout -------------------------------------------------------
+
+TEST(CodecDecodePng, KeepsLayoutAndSamples) {
+    FixtureDir dir;
+    const PixelLayout layouts[] = {PixelLayout::Gray, PixelLayout::GrayAlpha, PixelLayout::Rgb, PixelLayout::Rgba};
+    for (SampleType sample : {SampleType::U8, SampleType::U16})
+        for (PixelLayout layout : layouts)
+            for (bool interlaced : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "layout " << int(layout) << " sample " << int(sample)
+                                                << " interlaced " << interlaced);
+                ASSERT_TRUE(testing::write_test_png(dir / "p.png", 7, 5, layout, sample, {interlaced}));
+                const DecodeResult r = decode_picture(dir / "p.png");
+                ASSERT_TRUE(r.ok()) << r.error;
+                EXPECT_EQ(r.picture.layout, layout);
+                EXPECT_EQ(r.picture.sample, sample);
+                EXPECT_EQ(bytes_of(r.picture), bytes_of(testing::make_picture(7, 5, layout, sample)));
+            }
+}
+
+TEST(CodecDecodePng, PaletteBecomesRgbAndTransparencyBecomesAlpha) {
+    FixtureDir dir;
+    const std::vector<testing::PaletteColor> palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    DecodeResult r = decode_bytes_as(dir, "pal.png", testing::palette_png_bytes(3, 2, palette));
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.picture.layout, PixelLayout::Rgb);
+    EXPECT_EQ(std::vector<int>(rgba_at(r.picture, 1, 0), rgba_at(r.picture, 1, 0) + 3), (std::vector<int>{0, 255, 0}));
+
+    r = decode_bytes_as(dir, "trns.png", testing::palette_png_bytes(3, 2, palette, {0, 128}));
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(r.picture.layout, PixelLayout::Rgba);
+    EXPECT_EQ(rgba_at(r.picture, 0, 0)[3], 0);
+    EXPECT_EQ(rgba_at(r.picture, 1, 0)[3], 128);
+    EXPECT_EQ(rgba_at(r.picture, 2, 0)[3], 255);  // entries past the tRNS list stay opaque
+
+    const Picture rgb = testing::make_picture(3, 2, PixelLayout::Rgb);
+    const std::uint8_t* key = rgba_at(rgb, 2, 1);
+    r = decode_bytes_as(dir, "key.png", testing::keyed_png_bytes(rgb, key[0], key[1], key[2]));
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(r.picture.layout, PixelLayout::Rgba);
+    EXPECT_EQ(rgba_at(r.picture, 2, 1)[3], 0);
+    EXPECT_EQ(rgba_at(r.picture, 0, 0)[3], 255);
+
+    const Picture grey = testing::make_picture(3, 2, PixelLayout::Gray);
+    r = decode_bytes_as(dir, "gkey.png", testing::keyed_png_bytes(grey, rgba_at(grey, 1, 0)[0], 0, 0));
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.picture.layout, PixelLayout::GrayAlpha);
+    EXPECT_EQ(rgba_at(r.picture, 1, 0)[1], 0);
+}
+
+TEST(CodecDecodeJpeg, GreyProgressiveAndCmyk) {
+    FixtureDir dir;
+    const Picture quadrants = testing::make_quadrant_picture(16, 16);
+    Picture g = testing::make_picture(8, 8, PixelLayout::Gray);
+    DecodeResult r = decode_bytes_as(dir, "g.jpg", testing::jpeg_bytes(g));
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.picture.layout, PixelLayout::Gray);
+    EXPECT_EQ(r.picture.sample, SampleType::U8);
+
+    r = decode_bytes_as(dir, "p.jpg", testing::jpeg_bytes(quadrants, {95, true}));
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.picture.layout, PixelLayout::Rgb);
+    EXPECT_NEAR(rgba_at(r.picture, 2, 2)[0], 255, 6);  // red top-left quadrant
+    EXPECT_NEAR(rgba_at(r.picture, 13, 2)[1], 255, 6);  // green top-right
+
+    // Adobe-style inverted CMYK: 255 is no ink, so (255, 0, 0, 255) is full magenta and yellow: red.
+    r = decode_bytes_as(dir, "c.jpg", testing::cmyk_jpeg_bytes(8, 8, 255, 0, 0, 255));
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.picture.layout, PixelLayout::Rgb);
+    const std::uint8_t* px = rgba_at(r.picture, 4, 4);
+    EXPECT_NEAR(px[0], 255, 6);
+    EXPECT_NEAR(px[1], 0, 6);
+    EXPECT_NEAR(px[2], 0, 6);
+}
+
+TEST(CodecDecodeJpeg, ExifOrientationIsLeftToTheCaller) {
+    FixtureDir dir;
+    ASSERT_TRUE(testing::write_jpeg_with_exif_orientation(dir / "o.jpg", 16, 8, 6));
+    const DecodeResult r = decode_picture(dir / "o.jpg");
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.picture.width, 16u);
+    EXPECT_EQ(r.picture.height, 8u);
+}
+
+TEST(CodecDecodeTiff, LayoutsStorageAndOrientation) {
+    FixtureDir dir;
+    const struct {
+        PixelLayout layout;
+        SampleType sample;
+        testing::TiffOptions options;
+    } cases[] = {
+        {PixelLayout::Rgb, SampleType::U8, {}},
+        {PixelLayout::Rgba, SampleType::U16, {}},
+        {PixelLayout::Gray, SampleType::U16, {.deflate = true}},
+        {PixelLayout::GrayAlpha, SampleType::U8, {.tiled = true}},
+        {PixelLayout::Rgb, SampleType::U16, {.tiled = true, .separate_planes = true}},
+        {PixelLayout::Rgba, SampleType::U8, {.separate_planes = true, .deflate = true}},
+        {PixelLayout::Rgb, SampleType::F32, {}},
+        {PixelLayout::Gray, SampleType::F32, {.tiled = true, .deflate = true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "layout " << int(c.layout) << " sample " << int(c.sample) << " tiled "
+                                        << c.options.tiled << " planes " << c.options.separate_planes);
+        const Picture p = testing::make_picture(20, 18, c.layout, c.sample);
+        ASSERT_TRUE(testing::write_test_tiff(dir / "t.tif", p, c.options));
+        const DecodeResult r = decode_picture(dir / "t.tif");
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(r.picture.layout, c.layout);
+        EXPECT_EQ(r.picture.sample, c.sample);
+        EXPECT_EQ(bytes_of(r.picture), bytes_of(p));
+    }
+
+    // White-is-zero grey comes back the usual way round.
+    const Picture g = testing::make_picture(4, 3, PixelLayout::Gray);
+    ASSERT_TRUE(testing::write_test_tiff(dir / "w.tif", g, {.min_is_white = true}));
+    DecodeResult r = decode_picture(dir / "w.tif");
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(rgba_at(r.picture, 1, 1)[0], 255 - rgba_at(g, 1, 1)[0]);
+
+    // Premultiplied alpha is undone: colour 64 under alpha 128 is 128.
+    const Picture pre = picture_of(1, 1, PixelLayout::Rgba, SampleType::U8, {64, 32, 0, 128});
+    ASSERT_TRUE(testing::write_test_tiff(dir / "a.tif", pre, {.associated_alpha = true}));
+    r = decode_picture(dir / "a.tif");
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(bytes_of(r.picture), (std::vector<std::uint8_t>{128, 64, 0, 128}));
+
+    // The orientation tag is applied: 6 turns a 4×3 picture into 3×4.
+    const Picture o = testing::make_picture(4, 3, PixelLayout::Rgb);
+    ASSERT_TRUE(testing::write_test_tiff(dir / "o.tif", o, {.orientation = 6}));
+    r = decode_picture(dir / "o.tif");
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(bytes_of(r.picture), bytes_of(rotate_cw90(o)));
+}
+
+TEST(CodecDecodeTiff, PaletteAndCmyk) {
+    FixtureDir dir;
+    ASSERT_TRUE(testing::write_palette_tiff(dir / "p.tif", 3, 2, {{10, 20, 30}, {200, 100, 50}}));
+    DecodeResult r = decode_picture(dir / "p.tif");
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.picture.layout, PixelLayout::Rgb);
+    EXPECT_EQ(std::vector<int>(rgba_at(r.picture, 1, 0), rgba_at(r.picture, 1, 0) + 3),
+              (std::vector<int>{200, 100, 50}));
+
+    ASSERT_TRUE(testing::write_cmyk_tiff(dir / "c.tif", 2, 2, 0, 255, 255, 0));  // magenta + yellow ink: red
+    r = decode_picture(dir / "c.tif");
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.picture.layout, PixelLayout::Rgb);
+    EXPECT_EQ(std::vector<int>(rgba_at(r.picture, 1, 1), rgba_at(r.picture, 1, 1) + 3), (std::vector<int>{255, 0, 0}));
+}
+
+TEST(CodecDecodeGif, FirstFrameOnATransparentScreenCanvas) {
+    FixtureDir dir;
+    const std::vector<testing::PaletteColor> palette = {{1, 2, 3}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}};
+    for (bool interlaced : {false, true})
+        for (bool local : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "interlaced " << interlaced << " local " << local);
+            testing::GifSpec spec;
+            spec.screen_w = 6;
+            spec.screen_h = 12;
+            spec.left = 2;
+            spec.top = 1;
+            spec.w = 5;  // runs past the screen's right edge: clipped
+            spec.h = 10;
+            spec.interlaced = interlaced;
+            spec.local_palette = local;
+            spec.transparent = 3;
+            spec.second_frame = true;
+            const DecodeResult r = decode_bytes_as(dir, "a.gif", testing::gif_bytes(spec, palette));
+            ASSERT_TRUE(r.ok()) << r.error;
+            ASSERT_EQ(r.picture.width, 6u);
+            ASSERT_EQ(r.picture.height, 12u);
+            for (std::uint32_t y = 0; y < 12; ++y)
+                for (std::uint32_t x = 0; x < 6; ++x) {
+                    const std::uint8_t* px = rgba_at(r.picture, x, y);
+                    const bool inside = x >= 2 && y >= 1 && y < 11;
+                    const std::size_t index = inside ? ((x - 2) + (y - 1) * 5) % 4 : 3;
+                    if (index == 3) {
+                        EXPECT_EQ(px[3], 0) << x << "," << y;
+                        continue;
+                    }
+                    EXPECT_EQ(px[0], palette[index].r) << x << "," << y;
+                    EXPECT_EQ(px[3], 255);
+                }
+        }
+}
+
+TEST(CodecDecodeBmp, DepthsHeadersAndRowOrder) {
+    FixtureDir dir;
+    const Picture rgb = testing::make_picture(5, 3, PixelLayout::Rgb);
+    Picture few = picture_of(5, 3, PixelLayout::Rgb, SampleType::U8, {});
+    {
+        std::vector<std::uint8_t> b(5 * 3 * 3);
+        for (std::size_t i = 0; i < 15; ++i) {
+            const std::uint8_t v = static_cast<std::uint8_t>((i % 2) * 255);
+            b[i * 3] = v;
+            b[i * 3 + 1] = static_cast<std::uint8_t>(255 - v);
+            b[i * 3 + 2] = 7;
+        }
+        few = picture_of(5, 3, PixelLayout::Rgb, SampleType::U8, b);
+    }
+    const struct {
+        const char* name;
+        const Picture& picture;
+        testing::BmpOptions options;
+    } exact[] = {
+        {"24 bottom-up", rgb, {}},
+        {"24 top-down", rgb, {.top_down = true}},
+        {"24 OS/2", rgb, {.core_header = true}},
+        {"8 palette", rgb, {.bpp = 8}},
+        {"4 palette", few, {.bpp = 4}},
+        {"1 palette", few, {.bpp = 1, .top_down = true}},
+        {"1 OS/2", few, {.bpp = 1, .core_header = true}},
+        {"32 no alpha", rgb, {.bpp = 32}},
+    };
+    for (const auto& c : exact) {
+        SCOPED_TRACE(c.name);
+        const DecodeResult r = decode_bytes_as(dir, "a.bmp", testing::bmp_bytes(c.picture, c.options));
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(rgba8_copy(r.picture).pixels, rgba8_copy(c.picture).pixels);
+    }
+
+    const Picture rgba = testing::make_picture(5, 3, PixelLayout::Rgba);
+    for (const testing::BmpOptions o : {testing::BmpOptions{.bpp = 32}, testing::BmpOptions{.bpp = 32, .bitfields = true}}) {
+        const DecodeResult r = decode_bytes_as(dir, "a.bmp", testing::bmp_bytes(rgba, o));
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(rgba8_copy(r.picture).pixels, rgba8_copy(rgba).pixels) << "bitfields " << o.bitfields;
+    }
+    // A zero fourth byte everywhere means an opaque picture, not an invisible one.
+    DecodeResult r = decode_bytes_as(dir, "a.bmp", testing::bmp_bytes(rgba, {.bpp = 32, .zero_alpha = true}));
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(rgba8_copy(r.picture).pixels, rgba8_copy(to_rgb8(rgba)).pixels);
+
+    // 16 bits: 5-5-5 by default, 5-6-5 through masks; values widened to the full range.
+    const Picture solid = picture_of(2, 1, PixelLayout::Rgb, SampleType::U8, {255, 255, 255, 0, 0, 0});
+    for (bool masks : {false, true}) {
+        r = decode_bytes_as(dir, "a.bmp", testing::bmp_bytes(solid, {.bpp = 16, .bitfields = masks}));
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(bytes_of(to_rgb8(r.picture)), bytes_of(solid)) << "masks " << masks;
+    }
+    // Run-length compression is refused with its own text.
+    r = decode_bytes_as(dir, "a.bmp", testing::bmp_bytes(rgb, {.bpp = 8, .compression = 1}));
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.error.find("RLE"), std::string::npos) << r.error;
+}
+
+TEST(CodecDecodeWebp, LossyLosslessAndTheFirstFrameOfAnAnimation) {
+    FixtureDir dir;
+    DecodeResult r = decode_bytes_as(dir, "a.webp", testing::webp_lossy_bytes(testing::make_quadrant_picture(16, 16)));
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.picture.layout, PixelLayout::Rgb);
+    EXPECT_NEAR(rgba_at(r.picture, 12, 12)[1], 255, 12);  // white bottom-right
+
+    const RgbaImage image = testing::make_rgba(4, 3);
+    r = decode_bytes_as(dir, "b.webp", testing::webp_lossless_bytes(image));
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.picture.layout, PixelLayout::Rgba);
+
+    RgbaImage red(2, 2), blue(6, 6);
+    for (std::size_t i = 0; i < red.pixels.size(); i += 4) red.pixels[i] = red.pixels[i + 3] = 255;
+    for (std::size_t i = 0; i < blue.pixels.size(); i += 4) blue.pixels[i + 2] = blue.pixels[i + 3] = 255;
+    r = decode_bytes_as(dir, "c.webp", testing::animated_webp_bytes(6, 6, {{2, 4, red}, {0, 0, blue}}));
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(r.picture.width, 6u);
+    ASSERT_EQ(r.picture.height, 6u);
+    EXPECT_EQ(std::vector<int>(rgba_at(r.picture, 2, 4), rgba_at(r.picture, 2, 4) + 4),
+              (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(rgba_at(r.picture, 0, 0)[3], 0) << "the canvas around the first frame is see-through";
+}
+
+// ---- Broken input and the size guard -----------------------------------------------------------
+
+struct BrokenCase {
+    const char* name;
+    std::vector<std::uint8_t> valid;
+    std::vector<std::uint8_t> huge;  // a header promising far more than the guard admits
+};
+
+std::vector<BrokenCase> broken_cases() {
+    const Picture rgb = testing::make_quadrant_picture(16, 16);
+    FixtureDir dir;
+    testing::write_test_tiff(dir / "t.tif", rgb, {.deflate = true});
+    const auto tiff = testing::read_file_bytes(dir / "t.tif");
+    // Busy content, so most of the JPEG is scan data rather than tables.
+    const auto jpeg = testing::jpeg_bytes(testing::make_picture(64, 64, PixelLayout::Rgb));
+    const auto gif = testing::gif_bytes({}, {{0, 0, 0}, {255, 255, 255}});
+    const auto png = testing::png_bytes(rgb);
+    return {
+        {"a.jpg", jpeg, testing::jpeg_claiming_size(65500, 65500)},
+        {"a.jpeg", jpeg, testing::jpeg_claiming_size(65500, 65500)},
+        {"a.jfif", jpeg, testing::jpeg_claiming_size(65500, 65500)},
+        {"a.png", png, testing::png_claiming_size(100000, 100000)},
+        {"a.bmp", testing::bmp_bytes(rgb), testing::bmp_claiming_size(100000, 100000)},
+        {"a.webp", testing::webp_lossless_bytes(rgba8_copy(rgb)), testing::webp_claiming_size(60000, 60000)},
+        {"a.gif", gif, testing::gif_claiming_size(65535, 65535)},
+        {"a.tif", tiff, testing::tiff_claiming_size(100000, 100000)},
+        {"a.tiff", tiff, testing::tiff_claiming_size(100000, 100000)},
+    };
+}
+
+TEST(CodecBrokenInput, EveryDecoderReportsInsteadOfCrashing) {
+    FixtureDir dir;
+    std::mt19937 rng(1234);
+    for (const BrokenCase& c : broken_cases()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.valid.size(), 16u);
+        ASSERT_TRUE(decode_bytes_as(dir, c.name, c.valid).ok()) << "the fixture itself decodes";
+
+        DecodeResult r = decode_bytes_as(dir, c.name, {});
+        EXPECT_FALSE(r.ok());
+        EXPECT_FALSE(r.error.empty());
+
+        std::vector<std::uint8_t> noise(600);
+        for (auto& b : noise) b = static_cast<std::uint8_t>(rng());
+        r = decode_bytes_as(dir, c.name, noise);
+        EXPECT_FALSE(r.ok());
+        EXPECT_FALSE(r.error.empty());
+
+        r = decode_bytes_as(dir, c.name, c.huge);
+        EXPECT_FALSE(r.ok());
+        EXPECT_NE(r.error.find("too large"), std::string::npos) << r.error;
+
+        // Cut short: JPEG shows what arrived (libjpeg fills the rest), every other format
+        // refuses; a JPEG cut inside its headers fails too.
+        const std::vector<std::uint8_t> half(c.valid.begin(), c.valid.begin() + c.valid.size() / 2);
+        r = decode_bytes_as(dir, c.name, half);
+        if (format_for_path(c.name) == ImageFormat::Jpeg) {
+            EXPECT_TRUE(r.ok()) << r.error;
+            const std::vector<std::uint8_t> head(c.valid.begin(), c.valid.begin() + 100);
+            r = decode_bytes_as(dir, c.name, head);
+        }
+        EXPECT_FALSE(r.ok());
+        EXPECT_FALSE(r.error.empty());
+    }
+}
+
+TEST(CodecBrokenInput, DamagedBytesNeverCrashAndFailuresCarryText) {
+    FixtureDir dir;
+    std::mt19937 rng(99);
+    for (const BrokenCase& c : broken_cases()) {
+        SCOPED_TRACE(c.name);
+        const auto format = *format_for_path(c.name);
+        for (int round = 0; round < 150; ++round) {
+            std::vector<std::uint8_t> bytes = c.valid;
+            const int flips = 1 + static_cast<int>(rng() % 8);
+            for (int k = 0; k < flips; ++k) bytes[rng() % bytes.size()] = static_cast<std::uint8_t>(rng());
+            if (rng() % 4 == 0) bytes.resize(rng() % bytes.size() + 1);
+            const DecodeResult r = decode_picture_bytes(bytes.data(), bytes.size(), format);
+            if (r.ok()) {
+                EXPECT_GE(r.picture.bytes->size(), r.picture.row_bytes() * r.picture.height);
+            } else {
+                EXPECT_FALSE(r.error.empty());
+            }
+        }
+    }
+}
+
+TEST(CodecBrokenInput, WrongContentMissingFileAndUnknownExtension) {
+    FixtureDir dir;
+    ASSERT_TRUE(testing::write_test_png(dir / "really-a-png.jpg", 3, 2, PixelLayout::Rgb));
+    DecodeResult r = decode_picture(dir / "really-a-png.jpg");
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.error.find("Not a JPEG file"), std::string::npos) << r.error;
+
+    r = decode_picture(dir / "missing.png");
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.error.find("No such file"), std::string::npos) << r.error;
+
+    ASSERT_TRUE(testing::write_test_png(dir / "a.txt", 3, 2, PixelLayout::Rgb));
+    r = decode_picture(dir / "a.txt");
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.error, "unsupported file extension: .txt");
+
+    fs::create_directory(dir / "folder.png");
+    r = decode_picture(dir / "folder.png");
+    EXPECT_FALSE(r.ok());
+    EXPECT_FALSE(r.error.empty());
+}
+
+TEST(CodecBrokenInput, SizeGuardNamesTheSize) {
+    FixtureDir dir;
+    const DecodeResult r = decode_bytes_as(dir, "a.png", testing::png_claiming_size(70000, 70000));
+    EXPECT_EQ(r.error, "picture too large: 70000\xC3\x97" "70000");
+}
+
+// ---- Flips and quarter turns --------------------------------------------------------------------
+
+struct LayoutCase {
+    PixelLayout layout;
+    SampleType sample;
+};
+const LayoutCase kLayouts[] = {
+    {PixelLayout::Gray, SampleType::U8},      {PixelLayout::GrayAlpha, SampleType::U8},
+    {PixelLayout::Rgb, SampleType::U8},       {PixelLayout::Rgba, SampleType::U8},
+    {PixelLayout::Gray, SampleType::U16},     {PixelLayout::GrayAlpha, SampleType::U16},
+    {PixelLayout::Rgb, SampleType::U16},      {PixelLayout::Rgba, SampleType::U16},
+    {PixelLayout::Gray, SampleType::F32},     {PixelLayout::GrayAlpha, SampleType::F32},
+    {PixelLayout::Rgb, SampleType::F32},      {PixelLayout::Rgba, SampleType::F32},
+};
+
+TEST(CodecTurns, EveryPixelLandsWhereItShould) {
+    // The source pixel that lands at (x, y) of the result, for a source of w×h.
+    using Map = std::pair<std::uint32_t, std::uint32_t> (*)(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t);
+    const struct {
+        const char* name;
+        Picture (*op)(const Picture&);
+        bool swaps;
+        Map source;
+    } ops[] = {
+        {"flip_horizontal", flip_horizontal, false, [](auto x, auto y, auto w, auto) { return std::pair{w - 1 - x, y}; }},
+        {"flip_vertical", flip_vertical, false, [](auto x, auto y, auto, auto h) { return std::pair{x, h - 1 - y}; }},
+        {"rotate_180", rotate_180, false, [](auto x, auto y, auto w, auto h) { return std::pair{w - 1 - x, h - 1 - y}; }},
+        // A clockwise quarter turn puts the bottom-left corner at the top left.
+        {"rotate_cw90", rotate_cw90, true, [](auto x, auto y, auto, auto h) { return std::pair{y, h - 1 - x}; }},
+        {"rotate_cw270", rotate_cw270, true, [](auto x, auto y, auto w, auto) { return std::pair{w - 1 - y, x}; }},
+    };
+    for (const LayoutCase& l : kLayouts) {
+        const Picture src = testing::make_picture(3, 2, l.layout, l.sample);
+        for (const auto& op : ops) {
+            SCOPED_TRACE(::testing::Message() << op.name << " layout " << int(l.layout) << " sample " << int(l.sample));
+            const Picture out = op.op(src);
+            ASSERT_FALSE(out.empty());
+            EXPECT_EQ(out.layout, l.layout);
+            EXPECT_EQ(out.sample, l.sample);
+            EXPECT_EQ(out.width, op.swaps ? 2u : 3u);
+            EXPECT_EQ(out.height, op.swaps ? 3u : 2u);
+            for (std::uint32_t y = 0; y < out.height; ++y)
+                for (std::uint32_t x = 0; x < out.width; ++x) {
+                    const auto [sx, sy] = op.source(x, y, 3, 2);
+                    for (std::size_t c = 0; c < src.channels(); ++c)
+                        EXPECT_EQ(testing::picture_sample(out, x, y, c), testing::picture_sample(src, sx, sy, c))
+                            << x << "," << y << " channel " << c;
+                }
+        }
+    }
+}
+
+TEST(CodecTurns, LargerPicturesComposeBackToTheOriginal) {
+    // Bigger than one copy block, with odd sides.
+    const Picture src = testing::make_picture(131, 70, PixelLayout::Rgb, SampleType::U16);
+    EXPECT_EQ(bytes_of(rotate_cw270(rotate_cw90(src))), bytes_of(src));
+    EXPECT_EQ(bytes_of(rotate_cw90(rotate_cw90(src))), bytes_of(rotate_180(src)));
+    EXPECT_EQ(bytes_of(flip_vertical(flip_horizontal(src))), bytes_of(rotate_180(src)));
+    EXPECT_TRUE(rotate_cw90(Picture{}).empty());
+}
+
+// ---- Conversions --------------------------------------------------------------------------------
+
+TEST(CodecConvert, EveryLayoutToEightBitRgba) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* name;
+        Picture picture;
+        std::vector<std::uint8_t> rgba;
+    } cases[] = {
+        {"gray8", picture_of(2, 1, PixelLayout::Gray, SampleType::U8, {0, 200}), {0, 0, 0, 255, 200, 200, 200, 255}},
+        {"grayalpha8", picture_of(1, 1, PixelLayout::GrayAlpha, SampleType::U8, {90, 40}), {90, 90, 90, 40}},
+        {"rgb8", picture_of(1, 1, PixelLayout::Rgb, SampleType::U8, {1, 2, 3}), {1, 2, 3, 255}},
+        {"gray16 rounding",
+         picture_from_samples<std::uint16_t>(5, 1, PixelLayout::Gray, SampleType::U16, {0, 128, 129, 32896, 65535}),
+         {0, 0, 0, 255, 0, 0, 0, 255, 1, 1, 1, 255, 128, 128, 128, 255, 255, 255, 255, 255}},
+        {"rgba16", picture_from_samples<std::uint16_t>(1, 1, PixelLayout::Rgba, SampleType::U16, {257, 514, 65535, 32768}),
+         {1, 2, 255, 128}},
+        {"grayalpha16",
+         picture_from_samples<std::uint16_t>(1, 1, PixelLayout::GrayAlpha, SampleType::U16, {65535, 0}),
+         {255, 255, 255, 0}},
+        {"float clamped, halves up, not-a-number 0",
+         picture_from_samples<float>(2, 1, PixelLayout::Rgb, SampleType::F32, {-1.0f, 0.5f, 2.0f, nan, 0.25f, 1.0f}),
+         {0, 128, 255, 255, 0, 64, 255, 255}},
+        {"rgba float", picture_from_samples<float>(1, 1, PixelLayout::Rgba, SampleType::F32, {0.0f, 1.0f, 0.0f, 0.5f}),
+         {0, 255, 0, 128}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Picture out = to_rgba8(c.picture);
+        ASSERT_TRUE(out.is_rgba8());
+        EXPECT_EQ(bytes_of(out), c.rgba);
+        EXPECT_EQ(rgba8_copy(c.picture).pixels, c.rgba);
+        // RGB is the same without the alpha byte, and nothing is composited.
+        std::vector<std::uint8_t> rgb;
+        for (std::size_t i = 0; i < c.rgba.size(); i += 4) rgb.insert(rgb.end(), &c.rgba[i], &c.rgba[i] + 3);
+        const Picture as_rgb = to_rgb8(c.picture);
+        EXPECT_EQ(as_rgb.layout, PixelLayout::Rgb);
+        EXPECT_EQ(bytes_of(as_rgb), rgb);
+    }
+}
+
+TEST(CodecConvert, SharingAndCopying) {
+    const Picture rgba = testing::make_picture(3, 2, PixelLayout::Rgba);
+    EXPECT_EQ(to_rgba8(rgba).bytes, rgba.bytes) << "8-bit RGBA is handed on without a copy";
+    const Picture rgb = testing::make_picture(3, 2, PixelLayout::Rgb);
+    EXPECT_EQ(to_rgb8(rgb).bytes, rgb.bytes);
+
+    RgbaImage copy = rgba8_copy(rgba);
+    copy.pixels[0] ^= 0xFF;
+    EXPECT_NE(copy.pixels[0], (*rgba.bytes)[0]) << "the copy is the caller's own";
+
+    RgbaImage image = testing::make_rgba(3, 2);
+    const auto expected = image.pixels;
+    const Picture wrapped = picture_from_rgba(std::move(image));
+    EXPECT_TRUE(wrapped.is_rgba8());
+    EXPECT_EQ(wrapped.width, 3u);
+    EXPECT_EQ(bytes_of(wrapped), expected);
+    EXPECT_TRUE(to_rgba8(Picture{}).empty());
+}
+
+TEST(CodecCrop, ClipsToThePictureAndKeepsTheLayout) {
+    const Picture src = testing::make_picture(6, 5, PixelLayout::GrayAlpha, SampleType::U16);
+    Picture c = crop_picture(src, 1, 2, 3, 2);
+    ASSERT_EQ(c.width, 3u);
+    ASSERT_EQ(c.height, 2u);
+    EXPECT_EQ(c.layout, PixelLayout::GrayAlpha);
+    EXPECT_EQ(c.sample, SampleType::U16);
+    for (std::uint32_t y = 0; y < 2; ++y)
+        for (std::uint32_t x = 0; x < 3; ++x)
+            for (std::size_t ch = 0; ch < 2; ++ch)
+                EXPECT_EQ(testing::picture_sample(c, x, y, ch), testing::picture_sample(src, x + 1, y + 2, ch));
+
+    c = crop_picture(src, 4, 3, 100, 100);
+    EXPECT_EQ(c.width, 2u);
+    EXPECT_EQ(c.height, 2u);
+    EXPECT_TRUE(crop_picture(src, 6, 0, 1, 1).empty());
+    EXPECT_TRUE(crop_picture(src, 0, 0, 0, 3).empty());
+}
+
+// ---- Writing files ------------------------------------------------------------------------------
+
+std::vector<fs::path> folder_entries(const fs::path& folder) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(CodecEncode, UnknownOrMissingExtensionTouchesNothing) {
+    FixtureDir dir;
+    const RgbaImage image = testing::make_rgba(3, 2);
+    const std::vector<std::uint8_t> original = {'k', 'e', 'e', 'p'};
+    ASSERT_TRUE(testing::write_file_bytes(dir / "notes.txt", original));
+    for (const char* name : {"notes.txt", "noext", ".png", "a.psd"}) {
+        SCOPED_TRACE(name);
+        const auto err = encode_picture(dir / name, image);
+        ASSERT_TRUE(err.has_value());
+        EXPECT_FALSE(err->empty());
+    }
+    EXPECT_EQ(testing::read_file_bytes(dir / "notes.txt"), original);
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{"notes.txt"});
+    EXPECT_EQ(encode_picture(dir / "noext", image), std::optional<std::string>("the file name has no extension"));
+}
+
+TEST(CodecEncode, FailedEncodeLeavesTheExistingFileAndNoLeftovers) {
+    FixtureDir dir;
+    ASSERT_TRUE(testing::write_test_png(dir / "a.webp", 2, 2, PixelLayout::Rgb));
+    const auto before = testing::read_file_bytes(dir / "a.webp");
+    const RgbaImage too_wide(20000, 1);  // WebP allows at most 16383 a side
+    const auto err = encode_picture(dir / "a.webp", too_wide);
+    ASSERT_TRUE(err.has_value());
+    EXPECT_NE(err->find("16383"), std::string::npos) << *err;
+    EXPECT_EQ(testing::read_file_bytes(dir / "a.webp"), before);
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{"a.webp"});
+
+    EXPECT_TRUE(encode_picture(dir / "b.png", RgbaImage{}).has_value()) << "an empty picture is refused";
+    EXPECT_FALSE(fs::exists(dir / "b.png"));
+}
+
+TEST(CodecEncode, ReplacesAnExistingFileWholeAndKeepsItsPermissions) {
+    FixtureDir dir;
+    ASSERT_TRUE(testing::write_file_bytes(dir / "a.png", {'o', 'l', 'd'}));
+    fs::permissions(dir / "a.png", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const RgbaImage image = testing::make_rgba(4, 4);
+    ASSERT_EQ(encode_picture(dir / "a.png", image), std::nullopt);
+    const DecodeResult r = decode_picture(dir / "a.png");
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(rgba8_copy(r.picture).pixels, image.pixels);
+    EXPECT_EQ(fs::status(dir / "a.png").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{"a.png"});
+}
+
+TEST(CodecEncode, WritesThroughASymbolicLink) {
+    FixtureDir dir;
+    fs::create_directory(dir / "real");
+    ASSERT_TRUE(testing::write_file_bytes(dir / "real" / "a.bmp", {'x'}));
+    std::error_code ec;
+    fs::create_symlink("real/a.bmp", dir / "link.bmp", ec);
+    if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+    ASSERT_EQ(encode_picture(dir / "link.bmp", testing::make_rgba(2, 2)), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.bmp"));
+    EXPECT_TRUE(decode_picture(dir / "real" / "a.bmp").ok());
+}
+
+TEST(CodecEncode, ReadOnlyTargetsAndMissingFoldersFailWithText) {
+    FixtureDir dir;
+    const RgbaImage image = testing::make_rgba(2, 2);
+    auto err = encode_picture(dir / "no" / "such" / "a.png", image);
+    ASSERT_TRUE(err.has_value());
+    EXPECT_NE(err->find("No such file"), std::string::npos) << *err;
+
+    ASSERT_TRUE(testing::write_file_bytes(dir / "ro.png", {'r', 'o'}));
+    fs::permissions(dir / "ro.png", fs::perms::owner_read);
+    err = encode_picture(dir / "ro.png", image);
+    EXPECT_TRUE(err.has_value());
+    EXPECT_EQ(testing::read_file_bytes(dir / "ro.png"), (std::vector<std::uint8_t>{'r', 'o'}));
+    fs::permissions(dir / "ro.png", fs::perms::owner_all);
+}
+
+}  // namespace
+}  // namespace pelmora
