@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "support/picture_fixtures.h"
 
@@ -46,7 +47,8 @@ const std::uint8_t* rgba_at(const Picture& p, std::uint32_t x, std::uint32_t y) 
     return p.data() + (static_cast<std::size_t>(y) * p.width + x) * p.pixel_bytes();
 }
 
-DecodeResult decode_bytes_as(const FixtureDir& dir, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+DecodeResult decode_bytes_as(const FixtureDir& dir, const std::string& name,
+                             const std::vector<std::uint8_t>& bytes) {
     EXPECT_TRUE(testing::write_file_bytes(dir / name, bytes));
     return decode_picture(dir / name);
 }
@@ -58,12 +60,23 @@ TEST(CodecFormat, ExtensionNamesTheFormat) {
         const char* path;
         std::optional<ImageFormat> format;
     } cases[] = {
-        {"a.jpg", ImageFormat::Jpeg},  {"a.JPEG", ImageFormat::Jpeg},  {"a.Jfif", ImageFormat::Jpeg},
-        {"a.png", ImageFormat::Png},   {"a.bmp", ImageFormat::Bmp},    {"a.WebP", ImageFormat::Webp},
-        {"a.gif", ImageFormat::Gif},   {"a.tif", ImageFormat::Tiff},   {"a.TIFF", ImageFormat::Tiff},
-        {"dir.png/a", std::nullopt},   {"a", std::nullopt},            {".png", std::nullopt},
-        {"a.png.bak", std::nullopt},   {"a.", std::nullopt},           {"a.jpe", std::nullopt},
-        {"a.txt", std::nullopt},       {"x/y.tar.gif", ImageFormat::Gif},
+        {"a.jpg", ImageFormat::Jpeg},
+        {"a.JPEG", ImageFormat::Jpeg},
+        {"a.Jfif", ImageFormat::Jpeg},
+        {"a.png", ImageFormat::Png},
+        {"a.bmp", ImageFormat::Bmp},
+        {"a.WebP", ImageFormat::Webp},
+        {"a.gif", ImageFormat::Gif},
+        {"a.tif", ImageFormat::Tiff},
+        {"a.TIFF", ImageFormat::Tiff},
+        {"dir.png/a", std::nullopt},
+        {"a", std::nullopt},
+        {".png", std::nullopt},
+        {"a.png.bak", std::nullopt},
+        {"a.", std::nullopt},
+        {"a.jpe", std::nullopt},
+        {"a.txt", std::nullopt},
+        {"x/y.tar.gif", ImageFormat::Gif},
     };
     for (const auto& c : cases) EXPECT_EQ(format_for_path(c.path), c.format) << c.path;
 }
@@ -179,12 +192,13 @@ TEST(CodecRoundTrip, GifOfManyColoursStaysClose) {
 
 TEST(CodecDecodePng, KeepsLayoutAndSamples) {
     FixtureDir dir;
-    const PixelLayout layouts[] = {PixelLayout::Gray, PixelLayout::GrayAlpha, PixelLayout::Rgb, PixelLayout::Rgba};
+    const PixelLayout layouts[] = {PixelLayout::Gray, PixelLayout::GrayAlpha, PixelLayout::Rgb,
+                                   PixelLayout::Rgba};
     for (SampleType sample : {SampleType::U8, SampleType::U16})
         for (PixelLayout layout : layouts)
             for (bool interlaced : {false, true}) {
                 SCOPED_TRACE(::testing::Message() << "layout " << int(layout) << " sample " << int(sample)
-                                                << " interlaced " << interlaced);
+                                                  << " interlaced " << interlaced);
                 ASSERT_TRUE(testing::write_test_png(dir / "p.png", 7, 5, layout, sample, {interlaced}));
                 const DecodeResult r = decode_picture(dir / "p.png");
                 ASSERT_TRUE(r.ok()) << r.error;
@@ -200,7 +214,8 @@ TEST(CodecDecodePng, PaletteBecomesRgbAndTransparencyBecomesAlpha) {
     DecodeResult r = decode_bytes_as(dir, "pal.png", testing::palette_png_bytes(3, 2, palette));
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.picture.layout, PixelLayout::Rgb);
-    EXPECT_EQ(std::vector<int>(rgba_at(r.picture, 1, 0), rgba_at(r.picture, 1, 0) + 3), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(std::vector<int>(rgba_at(r.picture, 1, 0), rgba_at(r.picture, 1, 0) + 3),
+              (std::vector<int>{0, 255, 0}));
 
     r = decode_bytes_as(dir, "trns.png", testing::palette_png_bytes(3, 2, palette, {0, 128}));
     ASSERT_TRUE(r.ok()) << r.error;
@@ -275,8 +290,9 @@ TEST(CodecDecodeTiff, LayoutsStorageAndOrientation) {
         {PixelLayout::Gray, SampleType::F32, {.tiled = true, .deflate = true}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "layout " << int(c.layout) << " sample " << int(c.sample) << " tiled "
-                                        << c.options.tiled << " planes " << c.options.separate_planes);
+        SCOPED_TRACE(::testing::Message()
+                     << "layout " << int(c.layout) << " sample " << int(c.sample) << " tiled "
+                     << c.options.tiled << " planes " << c.options.separate_planes);
         const Picture p = testing::make_picture(20, 18, c.layout, c.sample);
         ASSERT_TRUE(testing::write_test_tiff(dir / "t.tif", p, c.options));
         const DecodeResult r = decode_picture(dir / "t.tif");
@@ -321,12 +337,14 @@ TEST(CodecDecodeTiff, PaletteAndCmyk) {
     r = decode_picture(dir / "c.tif");
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.picture.layout, PixelLayout::Rgb);
-    EXPECT_EQ(std::vector<int>(rgba_at(r.picture, 1, 1), rgba_at(r.picture, 1, 1) + 3), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(std::vector<int>(rgba_at(r.picture, 1, 1), rgba_at(r.picture, 1, 1) + 3),
+              (std::vector<int>{255, 0, 0}));
 }
 
 TEST(CodecDecodeGif, FirstFrameOnATransparentScreenCanvas) {
     FixtureDir dir;
-    const std::vector<testing::PaletteColor> palette = {{1, 2, 3}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}};
+    const std::vector<testing::PaletteColor> palette = {
+        {1, 2, 3}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}};
     for (bool interlaced : {false, true})
         for (bool local : {false, true}) {
             SCOPED_TRACE(::testing::Message() << "interlaced " << interlaced << " local " << local);
@@ -396,7 +414,8 @@ TEST(CodecDecodeBmp, DepthsHeadersAndRowOrder) {
     }
 
     const Picture rgba = testing::make_picture(5, 3, PixelLayout::Rgba);
-    for (const testing::BmpOptions o : {testing::BmpOptions{.bpp = 32}, testing::BmpOptions{.bpp = 32, .bitfields = true}}) {
+    for (const testing::BmpOptions o :
+         {testing::BmpOptions{.bpp = 32}, testing::BmpOptions{.bpp = 32, .bitfields = true}}) {
         const DecodeResult r = decode_bytes_as(dir, "a.bmp", testing::bmp_bytes(rgba, o));
         ASSERT_TRUE(r.ok()) << r.error;
         EXPECT_EQ(rgba8_copy(r.picture).pixels, rgba8_copy(rgba).pixels) << "bitfields " << o.bitfields;
@@ -421,7 +440,8 @@ TEST(CodecDecodeBmp, DepthsHeadersAndRowOrder) {
 
 TEST(CodecDecodeWebp, LossyLosslessAndTheFirstFrameOfAnAnimation) {
     FixtureDir dir;
-    DecodeResult r = decode_bytes_as(dir, "a.webp", testing::webp_lossy_bytes(testing::make_quadrant_picture(16, 16)));
+    DecodeResult r =
+        decode_bytes_as(dir, "a.webp", testing::webp_lossy_bytes(testing::make_quadrant_picture(16, 16)));
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.picture.layout, PixelLayout::Rgb);
     EXPECT_NEAR(rgba_at(r.picture, 12, 12)[1], 255, 12);  // white bottom-right
@@ -545,17 +565,83 @@ TEST(CodecBrokenInput, WrongContentMissingFileAndUnknownExtension) {
     r = decode_picture(dir / "a.txt");
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.error, "unsupported file extension: .txt");
+}
 
+TEST(CodecBrokenInput, PipesAndFoldersAreRefusedWithoutReading) {
+    FixtureDir dir;
     fs::create_directory(dir / "folder.png");
-    r = decode_picture(dir / "folder.png");
-    EXPECT_FALSE(r.ok());
-    EXPECT_FALSE(r.error.empty());
+    EXPECT_EQ(decode_picture(dir / "folder.png").error, "the path names a folder, not a file");
+#ifndef _WIN32
+    // Opening a pipe for reading would wait for a writer forever.
+    ASSERT_EQ(std::system(("mkfifo '" + (dir / "pipe.png").string() + "'").c_str()), 0);
+    EXPECT_EQ(decode_picture(dir / "pipe.png").error, "not a regular file");
+#endif
+}
+
+TEST(CodecBrokenInput, ParallelDecodesKeepTheirOwnErrorTexts) {
+    FixtureDir dir;
+    ASSERT_TRUE(testing::write_test_tiff(dir / "good.tif", testing::make_picture(9, 7, PixelLayout::Rgb)));
+    const auto good = testing::read_file_bytes(dir / "good.tif");
+    std::vector<std::uint8_t> bad = good;
+    bad[0] = 'X';
+    bad[1] = 'X';
+    std::vector<std::uint8_t> lying = testing::tiff_claiming_size(9, 70);  // its strip runs past the end
+    const std::string bad_text = decode_picture_bytes(bad.data(), bad.size(), ImageFormat::Tiff).error;
+    const std::string lying_text = decode_picture_bytes(lying.data(), lying.size(), ImageFormat::Tiff).error;
+    ASSERT_FALSE(bad_text.empty());
+    ASSERT_FALSE(lying_text.empty());
+    ASSERT_NE(bad_text, lying_text);
+    std::vector<int> mismatches(8, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 40; ++i) {
+                if (!decode_picture_bytes(good.data(), good.size(), ImageFormat::Tiff).ok()) ++mismatches[t];
+                if (decode_picture_bytes(bad.data(), bad.size(), ImageFormat::Tiff).error != bad_text)
+                    ++mismatches[t];
+                if (decode_picture_bytes(lying.data(), lying.size(), ImageFormat::Tiff).error != lying_text)
+                    ++mismatches[t];
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(mismatches, std::vector<int>(8, 0));
+}
+
+TEST(CodecDecodePng, SixteenBitSamplesComeInNativeOrder) {
+    // A 1×1 16-bit grey PNG assembled by hand: the file stores 0x1234 big-endian.
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    auto chunk = [&](const char* type, std::vector<std::uint8_t> body) {
+        for (int s = 24; s >= 0; s -= 8) png.push_back(static_cast<std::uint8_t>(body.size() >> s));
+        std::vector<std::uint8_t> typed(type, type + 4);
+        typed.insert(typed.end(), body.begin(), body.end());
+        png.insert(png.end(), typed.begin(), typed.end());
+        const std::uint32_t crc = testing::png_crc32(typed.data(), typed.size());
+        for (int s = 24; s >= 0; s -= 8) png.push_back(static_cast<std::uint8_t>(crc >> s));
+    };
+    chunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 16, 0, 0, 0, 0});
+    // zlib: one stored block holding filter byte 0 and the sample; Adler-32 of those 3 bytes.
+    const std::uint8_t raw[3] = {0, 0x12, 0x34};
+    std::uint32_t a = 1, b = 0;
+    for (std::uint8_t v : raw) {
+        a = (a + v) % 65521;
+        b = (b + a) % 65521;
+    }
+    chunk("IDAT",
+          {0x78, 0x01, 0x01, 3, 0, 0xFC, 0xFF, raw[0], raw[1], raw[2], static_cast<std::uint8_t>(b >> 8),
+           static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a)});
+    chunk("IEND", {});
+    const DecodeResult r = decode_picture_bytes(png.data(), png.size(), ImageFormat::Png);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.picture.sample, SampleType::U16);
+    EXPECT_EQ(testing::picture_sample(r.picture, 0, 0, 0), 0x1234);
 }
 
 TEST(CodecBrokenInput, SizeGuardNamesTheSize) {
     FixtureDir dir;
     const DecodeResult r = decode_bytes_as(dir, "a.png", testing::png_claiming_size(70000, 70000));
-    EXPECT_EQ(r.error, "picture too large: 70000\xC3\x97" "70000");
+    EXPECT_EQ(r.error,
+              "picture too large: 70000\xC3\x97"
+              "70000");
 }
 
 // ---- Flips and quarter turns --------------------------------------------------------------------
@@ -565,34 +651,51 @@ struct LayoutCase {
     SampleType sample;
 };
 const LayoutCase kLayouts[] = {
-    {PixelLayout::Gray, SampleType::U8},      {PixelLayout::GrayAlpha, SampleType::U8},
-    {PixelLayout::Rgb, SampleType::U8},       {PixelLayout::Rgba, SampleType::U8},
-    {PixelLayout::Gray, SampleType::U16},     {PixelLayout::GrayAlpha, SampleType::U16},
-    {PixelLayout::Rgb, SampleType::U16},      {PixelLayout::Rgba, SampleType::U16},
-    {PixelLayout::Gray, SampleType::F32},     {PixelLayout::GrayAlpha, SampleType::F32},
-    {PixelLayout::Rgb, SampleType::F32},      {PixelLayout::Rgba, SampleType::F32},
+    {PixelLayout::Gray, SampleType::U8},  {PixelLayout::GrayAlpha, SampleType::U8},
+    {PixelLayout::Rgb, SampleType::U8},   {PixelLayout::Rgba, SampleType::U8},
+    {PixelLayout::Gray, SampleType::U16}, {PixelLayout::GrayAlpha, SampleType::U16},
+    {PixelLayout::Rgb, SampleType::U16},  {PixelLayout::Rgba, SampleType::U16},
+    {PixelLayout::Gray, SampleType::F32}, {PixelLayout::GrayAlpha, SampleType::F32},
+    {PixelLayout::Rgb, SampleType::F32},  {PixelLayout::Rgba, SampleType::F32},
 };
 
 TEST(CodecTurns, EveryPixelLandsWhereItShould) {
     // The source pixel that lands at (x, y) of the result, for a source of w×h.
-    using Map = std::pair<std::uint32_t, std::uint32_t> (*)(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t);
+    using Map = std::pair<std::uint32_t, std::uint32_t> (*)(std::uint32_t, std::uint32_t, std::uint32_t,
+                                                            std::uint32_t);
     const struct {
         const char* name;
         Picture (*op)(const Picture&);
         bool swaps;
         Map source;
     } ops[] = {
-        {"flip_horizontal", flip_horizontal, false, [](auto x, auto y, auto w, auto) { return std::pair{w - 1 - x, y}; }},
-        {"flip_vertical", flip_vertical, false, [](auto x, auto y, auto, auto h) { return std::pair{x, h - 1 - y}; }},
-        {"rotate_180", rotate_180, false, [](auto x, auto y, auto w, auto h) { return std::pair{w - 1 - x, h - 1 - y}; }},
+        {"flip_horizontal", flip_horizontal, false,
+         [](auto x, auto y, auto w, auto) {
+             return std::pair{w - 1 - x, y};
+         }},
+        {"flip_vertical", flip_vertical, false,
+         [](auto x, auto y, auto, auto h) {
+             return std::pair{x, h - 1 - y};
+         }},
+        {"rotate_180", rotate_180, false,
+         [](auto x, auto y, auto w, auto h) {
+             return std::pair{w - 1 - x, h - 1 - y};
+         }},
         // A clockwise quarter turn puts the bottom-left corner at the top left.
-        {"rotate_cw90", rotate_cw90, true, [](auto x, auto y, auto, auto h) { return std::pair{y, h - 1 - x}; }},
-        {"rotate_cw270", rotate_cw270, true, [](auto x, auto y, auto w, auto) { return std::pair{w - 1 - y, x}; }},
+        {"rotate_cw90", rotate_cw90, true,
+         [](auto x, auto y, auto, auto h) {
+             return std::pair{y, h - 1 - x};
+         }},
+        {"rotate_cw270", rotate_cw270, true,
+         [](auto x, auto y, auto w, auto) {
+             return std::pair{w - 1 - y, x};
+         }},
     };
     for (const LayoutCase& l : kLayouts) {
         const Picture src = testing::make_picture(3, 2, l.layout, l.sample);
         for (const auto& op : ops) {
-            SCOPED_TRACE(::testing::Message() << op.name << " layout " << int(l.layout) << " sample " << int(l.sample));
+            SCOPED_TRACE(::testing::Message()
+                         << op.name << " layout " << int(l.layout) << " sample " << int(l.sample));
             const Picture out = op.op(src);
             ASSERT_FALSE(out.empty());
             EXPECT_EQ(out.layout, l.layout);
@@ -603,7 +706,8 @@ TEST(CodecTurns, EveryPixelLandsWhereItShould) {
                 for (std::uint32_t x = 0; x < out.width; ++x) {
                     const auto [sx, sy] = op.source(x, y, 3, 2);
                     for (std::size_t c = 0; c < src.channels(); ++c)
-                        EXPECT_EQ(testing::picture_sample(out, x, y, c), testing::picture_sample(src, sx, sy, c))
+                        EXPECT_EQ(testing::picture_sample(out, x, y, c),
+                                  testing::picture_sample(src, sx, sy, c))
                             << x << "," << y << " channel " << c;
                 }
         }
@@ -628,21 +732,28 @@ TEST(CodecConvert, EveryLayoutToEightBitRgba) {
         Picture picture;
         std::vector<std::uint8_t> rgba;
     } cases[] = {
-        {"gray8", picture_of(2, 1, PixelLayout::Gray, SampleType::U8, {0, 200}), {0, 0, 0, 255, 200, 200, 200, 255}},
+        {"gray8",
+         picture_of(2, 1, PixelLayout::Gray, SampleType::U8, {0, 200}),
+         {0, 0, 0, 255, 200, 200, 200, 255}},
         {"grayalpha8", picture_of(1, 1, PixelLayout::GrayAlpha, SampleType::U8, {90, 40}), {90, 90, 90, 40}},
         {"rgb8", picture_of(1, 1, PixelLayout::Rgb, SampleType::U8, {1, 2, 3}), {1, 2, 3, 255}},
         {"gray16 rounding",
-         picture_from_samples<std::uint16_t>(5, 1, PixelLayout::Gray, SampleType::U16, {0, 128, 129, 32896, 65535}),
+         picture_from_samples<std::uint16_t>(5, 1, PixelLayout::Gray, SampleType::U16,
+                                             {0, 128, 129, 32896, 65535}),
          {0, 0, 0, 255, 0, 0, 0, 255, 1, 1, 1, 255, 128, 128, 128, 255, 255, 255, 255, 255}},
-        {"rgba16", picture_from_samples<std::uint16_t>(1, 1, PixelLayout::Rgba, SampleType::U16, {257, 514, 65535, 32768}),
+        {"rgba16",
+         picture_from_samples<std::uint16_t>(1, 1, PixelLayout::Rgba, SampleType::U16,
+                                             {257, 514, 65535, 32768}),
          {1, 2, 255, 128}},
         {"grayalpha16",
          picture_from_samples<std::uint16_t>(1, 1, PixelLayout::GrayAlpha, SampleType::U16, {65535, 0}),
          {255, 255, 255, 0}},
         {"float clamped, halves up, not-a-number 0",
-         picture_from_samples<float>(2, 1, PixelLayout::Rgb, SampleType::F32, {-1.0f, 0.5f, 2.0f, nan, 0.25f, 1.0f}),
+         picture_from_samples<float>(2, 1, PixelLayout::Rgb, SampleType::F32,
+                                     {-1.0f, 0.5f, 2.0f, nan, 0.25f, 1.0f}),
          {0, 128, 255, 255, 0, 64, 255, 255}},
-        {"rgba float", picture_from_samples<float>(1, 1, PixelLayout::Rgba, SampleType::F32, {0.0f, 1.0f, 0.0f, 0.5f}),
+        {"rgba float",
+         picture_from_samples<float>(1, 1, PixelLayout::Rgba, SampleType::F32, {0.0f, 1.0f, 0.0f, 0.5f}),
          {0, 255, 0, 128}},
     };
     for (const auto& c : cases) {
@@ -689,7 +800,8 @@ TEST(CodecCrop, ClipsToThePictureAndKeepsTheLayout) {
     for (std::uint32_t y = 0; y < 2; ++y)
         for (std::uint32_t x = 0; x < 3; ++x)
             for (std::size_t ch = 0; ch < 2; ++ch)
-                EXPECT_EQ(testing::picture_sample(c, x, y, ch), testing::picture_sample(src, x + 1, y + 2, ch));
+                EXPECT_EQ(testing::picture_sample(c, x, y, ch),
+                          testing::picture_sample(src, x + 1, y + 2, ch));
 
     c = crop_picture(src, 4, 3, 100, 100);
     EXPECT_EQ(c.width, 2u);
@@ -720,7 +832,8 @@ TEST(CodecEncode, UnknownOrMissingExtensionTouchesNothing) {
     }
     EXPECT_EQ(testing::read_file_bytes(dir / "notes.txt"), original);
     EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{"notes.txt"});
-    EXPECT_EQ(encode_picture(dir / "noext", image), std::optional<std::string>("the file name has no extension"));
+    EXPECT_EQ(encode_picture(dir / "noext", image),
+              std::optional<std::string>("the file name has no extension"));
 }
 
 TEST(CodecEncode, FailedEncodeLeavesTheExistingFileAndNoLeftovers) {
@@ -747,8 +860,10 @@ TEST(CodecEncode, ReplacesAnExistingFileWholeAndKeepsItsPermissions) {
     const DecodeResult r = decode_picture(dir / "a.png");
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(rgba8_copy(r.picture).pixels, image.pixels);
+#ifndef _WIN32  // Windows keeps only a read-only flag
     EXPECT_EQ(fs::status(dir / "a.png").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
     EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{"a.png"});
 }
 

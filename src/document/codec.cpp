@@ -30,7 +30,8 @@ std::optional<std::string> check_decoded_size(std::uint64_t w, std::uint64_t h, 
     if (w > 0xFFFFFFFFull || h > 0xFFFFFFFFull) return "picture too large: " + size_text(w, h);
     // w and h fit in 32 bits, so w * h fits in 64; the division keeps the last product exact.
     const std::uint64_t pixels = w * h;
-    if (pixel_bytes == 0 || pixels > kMaxDecodedBytes / pixel_bytes) return "picture too large: " + size_text(w, h);
+    if (pixel_bytes == 0 || pixels > kMaxDecodedBytes / pixel_bytes)
+        return "picture too large: " + size_text(w, h);
     return std::nullopt;
 }
 
@@ -40,8 +41,8 @@ DecodeResult decode_failure(std::string text) {
     return r;
 }
 
-DecodeResult decode_success(std::vector<std::uint8_t>&& bytes, std::uint32_t w, std::uint32_t h, PixelLayout layout,
-                            SampleType sample) {
+DecodeResult decode_success(std::vector<std::uint8_t>&& bytes, std::uint32_t w, std::uint32_t h,
+                            PixelLayout layout, SampleType sample) {
     DecodeResult r;
     r.picture.width = w;
     r.picture.height = h;
@@ -56,7 +57,7 @@ Picture apply_orientation_tag(Picture p, unsigned orientation) {
         case 2: return flip_horizontal(p);
         case 3: return rotate_180(p);
         case 4: return flip_vertical(p);
-        case 5: return flip_horizontal(rotate_cw90(p));   // transpose
+        case 5: return flip_horizontal(rotate_cw90(p));  // transpose
         case 6: return rotate_cw90(p);
         case 7: return flip_horizontal(rotate_cw270(p));  // transverse
         case 8: return rotate_cw270(p);
@@ -131,6 +132,11 @@ std::string errno_text(int err, const char* fallback) {
 // The whole file; larger files than any picture we accept could come from are refused.
 std::optional<std::string> read_whole_file(const fs::path& path, std::vector<std::uint8_t>& out) {
     constexpr std::uint64_t kMaxFileBytes = kMaxDecodedBytes + kMaxDecodedBytes / 8;
+    // A pipe or a device would block the reader or never end.
+    std::error_code status_ec;
+    const fs::file_status st = fs::status(path, status_ec);
+    if (!status_ec && fs::is_directory(st)) return std::string("the path names a folder, not a file");
+    if (!status_ec && fs::exists(st) && !fs::is_regular_file(st)) return std::string("not a regular file");
     errno = 0;
     std::FILE* f = open_file(path, false);
     if (!f) return errno_text(errno, "the file could not be opened");
@@ -140,8 +146,8 @@ std::optional<std::string> read_whole_file(const fs::path& path, std::vector<std
         std::fclose(f);
         return "file too large: " + std::to_string(hint) + " bytes";
     }
-    if (!ec) out.reserve(static_cast<std::size_t>(hint));
     constexpr std::size_t kChunk = 1 << 16;
+    if (!ec) out.reserve(static_cast<std::size_t>(hint) + kChunk);  // room for the read that finds the end
     std::size_t used = 0;
     for (;;) {
         if (used + kChunk > kMaxFileBytes + kChunk) {
@@ -221,7 +227,8 @@ void with_pixel_size(std::size_t n, F&& f) {
     }
 }
 
-Picture same_layout(const Picture& p, std::uint32_t w, std::uint32_t h, std::shared_ptr<std::vector<std::uint8_t>>& out) {
+Picture same_layout(const Picture& p, std::uint32_t w, std::uint32_t h,
+                    std::shared_ptr<std::vector<std::uint8_t>>& out) {
     Picture r;
     r.width = w;
     r.height = h;
@@ -232,28 +239,31 @@ Picture same_layout(const Picture& p, std::uint32_t w, std::uint32_t h, std::sha
     return r;
 }
 
-bool well_formed(const Picture& p) {
-    return !p.empty() && p.bytes->size() >= p.row_bytes() * p.height;
-}
+bool well_formed(const Picture& p) { return !p.empty() && p.bytes->size() >= p.row_bytes() * p.height; }
 
-// dst(x, y) = src(sx, sy) with the source position given per destination pixel; quarter turns
-// walk the destination in square blocks so both pictures stay in the cache.
-template <std::size_t N, typename Map>
-void remap_blocked(const std::uint8_t* src, std::uint32_t sw, std::uint8_t* dst, std::uint32_t dw, std::uint32_t dh,
-                   Map map) {
-    constexpr std::uint32_t kBlock = 64;
+// A quarter turn: destination row y is a source column walked by a fixed step. The
+// destination is filled in square blocks so the source rows in use stay in the cache.
+//   clockwise:         dst(x, y) = src(y, sh - 1 - x), walking the column upwards
+//   counter-clockwise: dst(x, y) = src(sw - 1 - y, x), walking the column downwards
+template <std::size_t N>
+void quarter_turn(const std::uint8_t* src, std::uint32_t sw, std::uint32_t sh, std::uint8_t* dst,
+                  bool clockwise) {
+    constexpr std::uint32_t kBlock = 32;
+    const std::uint32_t dw = sh, dh = sw;
     const auto* s = reinterpret_cast<const Px<N>*>(src);
     auto* d = reinterpret_cast<Px<N>*>(dst);
+    const std::ptrdiff_t step =
+        clockwise ? -static_cast<std::ptrdiff_t>(sw) : static_cast<std::ptrdiff_t>(sw);
     for (std::uint32_t by = 0; by < dh; by += kBlock) {
         const std::uint32_t ey = std::min(dh, by + kBlock);
         for (std::uint32_t bx = 0; bx < dw; bx += kBlock) {
             const std::uint32_t ex = std::min(dw, bx + kBlock);
             for (std::uint32_t y = by; y < ey; ++y) {
-                Px<N>* row = d + static_cast<std::size_t>(y) * dw;
-                for (std::uint32_t x = bx; x < ex; ++x) {
-                    const auto [sx, sy] = map(x, y);
-                    row[x] = s[static_cast<std::size_t>(sy) * sw + sx];
-                }
+                Px<N>* out = d + static_cast<std::size_t>(y) * dw + bx;
+                auto in =
+                    static_cast<std::ptrdiff_t>(clockwise ? static_cast<std::size_t>(sh - 1 - bx) * sw + y
+                                                          : static_cast<std::size_t>(bx) * sw + (sw - 1 - y));
+                for (std::uint32_t x = bx; x < ex; ++x, in += step) *out++ = s[in];
             }
         }
     }
@@ -261,7 +271,7 @@ void remap_blocked(const std::uint8_t* src, std::uint32_t sw, std::uint8_t* dst,
 
 }  // namespace
 
-Picture flip_horizontal(const Picture& p) {
+static Picture flip_horizontal_unguarded(const Picture& p) {
     if (!well_formed(p)) return {};
     std::shared_ptr<std::vector<std::uint8_t>> out;
     Picture r = same_layout(p, p.width, p.height, out);
@@ -279,7 +289,7 @@ Picture flip_horizontal(const Picture& p) {
     return r;
 }
 
-Picture flip_vertical(const Picture& p) {
+static Picture flip_vertical_unguarded(const Picture& p) {
     if (!well_formed(p)) return {};
     std::shared_ptr<std::vector<std::uint8_t>> out;
     Picture r = same_layout(p, p.width, p.height, out);
@@ -289,7 +299,7 @@ Picture flip_vertical(const Picture& p) {
     return r;
 }
 
-Picture rotate_180(const Picture& p) {
+static Picture rotate_180_unguarded(const Picture& p) {
     if (!well_formed(p)) return {};
     std::shared_ptr<std::vector<std::uint8_t>> out;
     Picture r = same_layout(p, p.width, p.height, out);
@@ -303,30 +313,24 @@ Picture rotate_180(const Picture& p) {
     return r;
 }
 
-Picture rotate_cw90(const Picture& p) {
+static Picture rotate_cw90_unguarded(const Picture& p) {
     if (!well_formed(p)) return {};
     std::shared_ptr<std::vector<std::uint8_t>> out;
     Picture r = same_layout(p, p.height, p.width, out);
-    const std::uint32_t sh = p.height;
     with_pixel_size(p.pixel_bytes(), [&](auto n) {
         constexpr std::size_t N = decltype(n)::value;
-        // The top row of the result is the left column of the source, read from the bottom.
-        remap_blocked<N>(p.data(), p.width, out->data(), r.width, r.height,
-                         [sh](std::uint32_t x, std::uint32_t y) { return std::pair{y, sh - 1 - x}; });
+        quarter_turn<N>(p.data(), p.width, p.height, out->data(), true);
     });
     return r;
 }
 
-Picture rotate_cw270(const Picture& p) {
+static Picture rotate_cw270_unguarded(const Picture& p) {
     if (!well_formed(p)) return {};
     std::shared_ptr<std::vector<std::uint8_t>> out;
     Picture r = same_layout(p, p.height, p.width, out);
-    const std::uint32_t sw = p.width;
     with_pixel_size(p.pixel_bytes(), [&](auto n) {
         constexpr std::size_t N = decltype(n)::value;
-        // The top row of the result is the right column of the source, read from the top.
-        remap_blocked<N>(p.data(), p.width, out->data(), r.width, r.height,
-                         [sw](std::uint32_t x, std::uint32_t y) { return std::pair{sw - 1 - y, x}; });
+        quarter_turn<N>(p.data(), p.width, p.height, out->data(), false);
     });
     return r;
 }
@@ -407,19 +411,19 @@ Picture wrap_8bit(std::vector<std::uint8_t>&& bytes, std::uint32_t w, std::uint3
 
 }  // namespace
 
-Picture to_rgba8(const Picture& p) {
+static Picture to_rgba8_unguarded(const Picture& p) {
     if (!well_formed(p)) return {};
     if (p.is_rgba8()) return p;
     return wrap_8bit(convert_to_8bit<4>(p), p.width, p.height, PixelLayout::Rgba);
 }
 
-Picture to_rgb8(const Picture& p) {
+static Picture to_rgb8_unguarded(const Picture& p) {
     if (!well_formed(p)) return {};
     if (p.layout == PixelLayout::Rgb && p.sample == SampleType::U8) return p;
     return wrap_8bit(convert_to_8bit<3>(p), p.width, p.height, PixelLayout::Rgb);
 }
 
-RgbaImage rgba8_copy(const Picture& p) {
+static RgbaImage rgba8_copy_unguarded(const Picture& p) {
     RgbaImage img;
     if (!well_formed(p)) return img;
     img.width = p.width;
@@ -432,7 +436,8 @@ RgbaImage rgba8_copy(const Picture& p) {
 }
 
 Picture picture_from_rgba(RgbaImage&& image) {
-    if (image.empty() || image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 4) return {};
+    if (image.empty() || image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 4)
+        return {};
     const std::uint32_t w = image.width, h = image.height;
     image.pixels.resize(static_cast<std::size_t>(w) * h * 4);
     Picture r = wrap_8bit(std::move(image.pixels), w, h, PixelLayout::Rgba);
@@ -440,7 +445,8 @@ Picture picture_from_rgba(RgbaImage&& image) {
     return r;
 }
 
-Picture crop_picture(const Picture& p, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
+static Picture crop_picture_unguarded(const Picture& p, std::uint32_t x, std::uint32_t y, std::uint32_t w,
+                                      std::uint32_t h) {
     if (!well_formed(p) || x >= p.width || y >= p.height) return {};
     w = std::min(w, p.width - x);
     h = std::min(h, p.height - y);
@@ -450,8 +456,52 @@ Picture crop_picture(const Picture& p, std::uint32_t x, std::uint32_t y, std::ui
     const std::size_t pb = p.pixel_bytes();
     const std::size_t rb = r.row_bytes();
     for (std::uint32_t row = 0; row < h; ++row)
-        std::memcpy(out->data() + row * rb, p.data() + (static_cast<std::size_t>(y) + row) * p.row_bytes() + x * pb, rb);
+        std::memcpy(out->data() + row * rb,
+                    p.data() + (static_cast<std::size_t>(y) + row) * p.row_bytes() + x * pb, rb);
     return r;
+}
+
+// ---- Public forms: a picture too big for the memory left gives an empty result ------------
+
+namespace {
+
+template <typename F>
+auto guarded(F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+}  // namespace
+
+Picture flip_horizontal(const Picture& p) {
+    return guarded([&] { return flip_horizontal_unguarded(p); });
+}
+Picture flip_vertical(const Picture& p) {
+    return guarded([&] { return flip_vertical_unguarded(p); });
+}
+Picture rotate_180(const Picture& p) {
+    return guarded([&] { return rotate_180_unguarded(p); });
+}
+Picture rotate_cw90(const Picture& p) {
+    return guarded([&] { return rotate_cw90_unguarded(p); });
+}
+Picture rotate_cw270(const Picture& p) {
+    return guarded([&] { return rotate_cw270_unguarded(p); });
+}
+Picture to_rgba8(const Picture& p) {
+    return guarded([&] { return to_rgba8_unguarded(p); });
+}
+Picture to_rgb8(const Picture& p) {
+    return guarded([&] { return to_rgb8_unguarded(p); });
+}
+RgbaImage rgba8_copy(const Picture& p) {
+    return guarded([&] { return rgba8_copy_unguarded(p); });
+}
+Picture crop_picture(const Picture& p, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
+    return guarded([&] { return crop_picture_unguarded(p, x, y, w, h); });
 }
 
 // ---- Encoding and writing -------------------------------------------------------------------
@@ -487,8 +537,8 @@ std::optional<std::string> write_replacing(const fs::path& path, const std::vect
     const fs::file_status st = fs::status(target, ec);
     const bool exists = !ec && fs::exists(st);
     if (exists && fs::is_directory(st)) return "the target is a folder";
-    if (exists && (st.permissions() & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) ==
-                      fs::perms::none)
+    if (exists && (st.permissions() & (fs::perms::owner_write | fs::perms::group_write |
+                                       fs::perms::others_write)) == fs::perms::none)
         return "the file is read-only";
 
     fs::path temp;

@@ -47,7 +47,8 @@ Mask make_mask(std::uint32_t m) {
 }  // namespace
 
 DecodeResult decode_bmp(const std::uint8_t* data, std::size_t size) {
-    if (size < 2 || data[0] != 'B' || data[1] != 'M') return decode_failure("not a BMP file (no 'BM' signature)");
+    if (size < 2 || data[0] != 'B' || data[1] != 'M')
+        return decode_failure("not a BMP file (no 'BM' signature)");
     if (size < 18) return decode_failure("BMP file is truncated (header)");
     const std::uint32_t pixel_offset = le32(data + 10);
     const std::uint32_t header_size = le32(data + 14);
@@ -59,7 +60,8 @@ DecodeResult decode_bmp(const std::uint8_t* data, std::size_t size) {
     std::uint32_t bpp, compression = kBiRgb, colors_used = 0;
     bool core = header_size < 40;
     if (core) {  // OS/2 1.x BITMAPCOREHEADER
-        if (header_size != 12) return decode_failure("unsupported BMP header size " + std::to_string(header_size));
+        if (header_size != 12)
+            return decode_failure("unsupported BMP header size " + std::to_string(header_size));
         width = le16(h + 4);
         height = le16(h + 6);
         bpp = le16(h + 10);
@@ -135,7 +137,8 @@ DecodeResult decode_bmp(const std::uint8_t* data, std::size_t size) {
     const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bpp + 31) / 32) * 4;
     const bool may_have_alpha = (bpp == 32 && alpha.valid()) || (bpp == 16 && alpha.valid());
     const std::size_t channels = may_have_alpha ? 4 : 3;
-    if (auto err = check_decoded_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), channels))
+    if (auto err = check_decoded_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
+                                      channels))
         return decode_failure(*err);
     if (pixel_offset >= size || stride * static_cast<std::uint64_t>(height) > size - pixel_offset)
         return decode_failure("BMP file is truncated (pixel data)");

@@ -60,9 +60,11 @@ DecodeResult decode_gif(const std::uint8_t* data, std::size_t size) {
             int code = 0;
             GifByteType* ext = nullptr;
             if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) return decode_failure(gif_error(gif->Error));
-            if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4) transparent = (ext[1] & 1) ? ext[4] : -1;
+            if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4)
+                transparent = (ext[1] & 1) ? ext[4] : -1;
             while (ext) {
-                if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return decode_failure(gif_error(gif->Error));
+                if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR)
+                    return decode_failure(gif_error(gif->Error));
             }
             continue;
         }
@@ -73,11 +75,13 @@ DecodeResult decode_gif(const std::uint8_t* data, std::size_t size) {
 
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-    if (!map || !map->Colors || map->ColorCount <= 0) return decode_failure("the GIF picture has no colour table");
+    if (!map || !map->Colors || map->ColorCount <= 0)
+        return decode_failure("the GIF picture has no colour table");
     if (desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0)
         return decode_failure("the GIF frame has no pixels");
     // A frame bigger than any canvas we accept is refused before its lines are read.
-    if (auto e = check_decoded_size(static_cast<std::uint64_t>(desc.Width), static_cast<std::uint64_t>(desc.Height), 4))
+    if (auto e = check_decoded_size(static_cast<std::uint64_t>(desc.Width),
+                                    static_cast<std::uint64_t>(desc.Height), 4))
         return decode_failure(*e);
     std::uint64_t cw = static_cast<std::uint64_t>(gif->SWidth), ch = static_cast<std::uint64_t>(gif->SHeight);
     if (cw == 0 || ch == 0) {  // no logical screen: the frame's own extent serves
@@ -95,7 +99,8 @@ DecodeResult decode_gif(const std::uint8_t* data, std::size_t size) {
     for (int pass = 0; pass < passes; ++pass) {
         const int start = desc.Interlace ? kStart[pass] : 0, step = desc.Interlace ? kStep[pass] : 1;
         for (int row = start; row < fh; row += step) {
-            if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) return decode_failure(gif_error(gif->Error));
+            if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR)
+                return decode_failure(gif_error(gif->Error));
             const std::uint64_t y = static_cast<std::uint64_t>(desc.Top) + row;
             if (y >= ch) continue;
             std::uint8_t* out = canvas.data() + y * cw * 4;
@@ -123,11 +128,14 @@ namespace {
 
 constexpr int kBins = 32;  // per channel, 5 bits
 
-inline int bin_of(const std::uint8_t* px) { return ((px[0] >> 3) << 10) | ((px[1] >> 3) << 5) | (px[2] >> 3); }
+inline int bin_of(const std::uint8_t* px) {
+    return ((px[0] >> 3) << 10) | ((px[1] >> 3) << 5) | (px[2] >> 3);
+}
 
 struct Histogram {
     std::vector<std::uint32_t> count = std::vector<std::uint32_t>(kBins * kBins * kBins, 0);
-    std::vector<std::array<std::uint64_t, 3>> sum = std::vector<std::array<std::uint64_t, 3>>(kBins * kBins * kBins);
+    std::vector<std::array<std::uint64_t, 3>> sum =
+        std::vector<std::array<std::uint64_t, 3>>(kBins * kBins * kBins);
 };
 
 struct Box {
@@ -379,13 +387,15 @@ std::optional<std::string> encode_gif(const RgbaImage& image, std::vector<std::u
         if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(len), ext) == GIF_ERROR)
             return fail(gif->Error);
     }
-    if (EGifPutImageDesc(gif, 0, 0, static_cast<int>(image.width), static_cast<int>(image.height), false, nullptr) ==
-        GIF_ERROR)
+    if (EGifPutImageDesc(gif, 0, 0, static_cast<int>(image.width), static_cast<int>(image.height), false,
+                         nullptr) == GIF_ERROR)
         return fail(gif->Error);
     std::vector<GifPixelType> line(image.width);
     for (std::uint32_t y = 0; y < image.height; ++y) {
-        std::memcpy(line.data(), indexed.indices.data() + static_cast<std::size_t>(y) * image.width, image.width);
-        if (EGifPutLine(gif, line.data(), static_cast<int>(image.width)) == GIF_ERROR) return fail(gif->Error);
+        std::memcpy(line.data(), indexed.indices.data() + static_cast<std::size_t>(y) * image.width,
+                    image.width);
+        if (EGifPutLine(gif, line.data(), static_cast<int>(image.width)) == GIF_ERROR)
+            return fail(gif->Error);
     }
     GifFreeMapObject(map);
     if (EGifCloseFile(gif, &err) == GIF_ERROR) return gif_error(err);

@@ -17,8 +17,8 @@ namespace pelmora::codec_detail {
 std::optional<std::string> check_decoded_size(std::uint64_t w, std::uint64_t h, std::uint64_t pixel_bytes);
 
 DecodeResult decode_failure(std::string text);
-DecodeResult decode_success(std::vector<std::uint8_t>&& bytes, std::uint32_t w, std::uint32_t h, PixelLayout layout,
-                            SampleType sample);
+DecodeResult decode_success(std::vector<std::uint8_t>&& bytes, std::uint32_t w, std::uint32_t h,
+                            PixelLayout layout, SampleType sample);
 
 // "w×h" for messages.
 std::string size_text(std::uint64_t w, std::uint64_t h);

@@ -36,7 +36,8 @@ bool has_adobe_marker(const std::uint8_t* data, std::size_t size) {
         if (marker == 0xDA || marker == 0xD9) return false;  // start of scan, end of image
         const std::size_t len = (static_cast<std::size_t>(data[i + 2]) << 8) | data[i + 3];
         if (len < 2) return false;
-        if (marker == 0xEE && len >= 7 && i + 9 <= size && std::memcmp(data + i + 4, "Adobe", 5) == 0) return true;
+        if (marker == 0xEE && len >= 7 && i + 9 <= size && std::memcmp(data + i + 4, "Adobe", 5) == 0)
+            return true;
         i += 2 + len;
     }
     return false;
@@ -50,7 +51,8 @@ DecodeResult decode_jpeg(const std::uint8_t* data, std::size_t size) {
     TjHandle tj(tjInitDecompress());
     if (!tj) return decode_failure(tj_error(nullptr));
     int w = 0, h = 0, subsamp = 0, colorspace = 0;
-    if (tjDecompressHeader3(tj.get(), data, static_cast<unsigned long>(size), &w, &h, &subsamp, &colorspace) != 0 &&
+    if (tjDecompressHeader3(tj.get(), data, static_cast<unsigned long>(size), &w, &h, &subsamp,
+                            &colorspace) != 0 &&
         (tjGetErrorCode(tj.get()) != TJERR_WARNING || w <= 0 || h <= 0))
         return decode_failure(tj_error(tj.get()));
 
@@ -58,7 +60,8 @@ DecodeResult decode_jpeg(const std::uint8_t* data, std::size_t size) {
     const bool grey = colorspace == TJCS_GRAY;
     const int format = cmyk ? TJPF_CMYK : grey ? TJPF_GRAY : TJPF_RGB;
     const std::size_t decoded_channels = cmyk ? 4 : grey ? 1 : 3;
-    if (auto err = check_decoded_size(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), decoded_channels))
+    if (auto err = check_decoded_size(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h),
+                                      decoded_channels))
         return decode_failure(*err);
 
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * decoded_channels);
@@ -104,8 +107,8 @@ std::optional<std::string> encode_jpeg(const RgbaImage& image, std::vector<std::
     unsigned long len = 0;
     // The alpha byte is skipped; colour values are written as they are.
     const int rc = tjCompress2(tj.get(), image.pixels.data(), static_cast<int>(image.width),
-                               static_cast<int>(image.width * 4), static_cast<int>(image.height), TJPF_RGBX, &buf,
-                               &len, TJSAMP_420, 75, 0);
+                               static_cast<int>(image.width * 4), static_cast<int>(image.height), TJPF_RGBX,
+                               &buf, &len, TJSAMP_420, 75, 0);
     if (rc != 0) {
         std::string err = tj_error(tj.get());
         tjFree(buf);

@@ -124,8 +124,8 @@ struct PngWriteState {
 bool png_write_all(PngWriteState& s, std::uint32_t w, std::uint32_t h, png_bytepp rows) {
     if (setjmp(png_jmpbuf(s.png))) return false;
     png_set_write_fn(s.png, &s.sink, png_sink_write, png_sink_flush);
-    png_set_IHDR(s.png, s.info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(s.png, s.info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(s.png, s.info);
     png_write_image(s.png, rows);
     png_write_end(s.png, nullptr);
@@ -179,7 +179,8 @@ std::optional<std::string> encode_png(const RgbaImage& image, std::vector<std::u
         try {
             rows.resize(image.height);
             for (std::uint32_t y = 0; y < image.height; ++y)
-                rows[y] = const_cast<png_bytep>(image.pixels.data() + static_cast<std::size_t>(y) * image.width * 4);
+                rows[y] = const_cast<png_bytep>(image.pixels.data() +
+                                                static_cast<std::size_t>(y) * image.width * 4);
             ok = png_write_all(s, image.width, image.height, rows.data());
         } catch (...) {
             png_destroy_write_struct(&s.png, &s.info);

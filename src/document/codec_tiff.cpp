@@ -22,7 +22,7 @@ namespace {
 // ---- Memory streams ----
 
 struct MemoryStream {
-    const std::uint8_t* data = nullptr;      // reading
+    const std::uint8_t* data = nullptr;  // reading
     std::vector<std::uint8_t>* out = nullptr;  // writing
     std::uint64_t size = 0;
     std::uint64_t pos = 0;
@@ -60,8 +60,10 @@ toff_t stream_seek(thandle_t h, toff_t off, int whence) {
     MemoryStream* s = stream_of(h);
     const auto delta = static_cast<std::int64_t>(off);
     std::int64_t base = 0;
-    if (whence == SEEK_CUR) base = static_cast<std::int64_t>(s->pos);
-    else if (whence == SEEK_END) base = static_cast<std::int64_t>(s->size);
+    if (whence == SEEK_CUR)
+        base = static_cast<std::int64_t>(s->pos);
+    else if (whence == SEEK_END)
+        base = static_cast<std::int64_t>(s->size);
     const std::int64_t target = whence == SEEK_SET ? static_cast<std::int64_t>(off) : base + delta;
     if (target < 0) return static_cast<toff_t>(-1);
     s->pos = static_cast<std::uint64_t>(target);
@@ -141,15 +143,18 @@ bool read_samples(TIFF* tif, std::uint32_t w, std::uint32_t h, std::size_t spp, 
     const std::size_t unit = separate ? bs : px;  // bytes of one pixel within one plane
     if (TIFFIsTiled(tif)) {
         std::uint32_t tw = 0, th = 0;
-        if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th) || !tw || !th)
+        if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th) ||
+            !tw || !th)
             return false;
         const std::uint64_t tile_bytes = TIFFTileSize64(tif);
-        if (tile_bytes < static_cast<std::uint64_t>(tw) * th * unit || tile_bytes > kMaxDecodedBytes) return false;
+        if (tile_bytes < static_cast<std::uint64_t>(tw) * th * unit || tile_bytes > kMaxDecodedBytes)
+            return false;
         std::vector<std::uint8_t> tile(static_cast<std::size_t>(tile_bytes));
         for (std::size_t plane = 0; plane < planes; ++plane)
             for (std::uint32_t ty = 0; ty < h; ty += th)
                 for (std::uint32_t tx = 0; tx < w; tx += tw) {
-                    if (TIFFReadTile(tif, tile.data(), tx, ty, 0, static_cast<std::uint16_t>(plane)) < 0) return false;
+                    if (TIFFReadTile(tif, tile.data(), tx, ty, 0, static_cast<std::uint16_t>(plane)) < 0)
+                        return false;
                     const std::uint32_t rows = std::min(th, h - ty), cols = std::min(tw, w - tx);
                     for (std::uint32_t r = 0; r < rows; ++r) {
                         const std::uint8_t* src = tile.data() + static_cast<std::size_t>(r) * tw * unit;
@@ -176,14 +181,16 @@ bool read_samples(TIFF* tif, std::uint32_t w, std::uint32_t h, std::size_t spp, 
             const std::size_t need = row_bytes * rows;
             const std::uint32_t index = TIFFComputeStrip(tif, row, static_cast<std::uint16_t>(plane));
             // Interleaved rows land straight in place; planes go through a strip buffer.
-            std::uint8_t* target = separate ? strip.data() : raw.data() + static_cast<std::size_t>(row) * row_bytes;
+            std::uint8_t* target =
+                separate ? strip.data() : raw.data() + static_cast<std::size_t>(row) * row_bytes;
             const tmsize_t got = TIFFReadEncodedStrip(tif, index, target, static_cast<tmsize_t>(need));
             if (got < 0 || static_cast<std::size_t>(got) < need) return false;
             if (separate) {
                 for (std::uint32_t r = 0; r < rows; ++r)
                     for (std::uint32_t c = 0; c < w; ++c)
-                        std::memcpy(raw.data() + ((static_cast<std::size_t>(row) + r) * w + c) * px + plane * bs,
-                                    strip.data() + (static_cast<std::size_t>(r) * w + c) * bs, bs);
+                        std::memcpy(
+                            raw.data() + ((static_cast<std::size_t>(row) + r) * w + c) * px + plane * bs,
+                            strip.data() + (static_cast<std::size_t>(r) * w + c) * bs, bs);
             }
         }
     return true;
@@ -191,8 +198,10 @@ bool read_samples(TIFF* tif, std::uint32_t w, std::uint32_t h, std::size_t spp, 
 
 template <typename T>
 T sample_max() {
-    if constexpr (std::is_same_v<T, float>) return 1.0f;
-    else return std::numeric_limits<T>::max();
+    if constexpr (std::is_same_v<T, float>)
+        return 1.0f;
+    else
+        return std::numeric_limits<T>::max();
 }
 
 // Output value from raw samples: picks channels, inverts white-is-zero grey and undoes
@@ -215,8 +224,10 @@ void shape_samples(const std::uint8_t* raw, std::uint8_t* out, std::size_t count
                     continue;
                 }
                 const double un = static_cast<double>(v[c]) * static_cast<double>(maxv) / a;
-                if constexpr (std::is_same_v<T, float>) v[c] = static_cast<float>(un);
-                else v[c] = static_cast<T>(std::min<double>(maxv, un + 0.5));
+                if constexpr (std::is_same_v<T, float>)
+                    v[c] = static_cast<float>(un);
+                else
+                    v[c] = static_cast<T>(std::min<double>(maxv, un + 0.5));
             }
         }
         std::memcpy(out + i * out_ch * sizeof(T), v, out_ch * sizeof(T));
@@ -322,9 +333,12 @@ DecodeResult decode_tiff(const std::uint8_t* data, std::size_t size) {
                 break;
             }
             out.resize(count * out_ch * bs);
-            if (sample == SampleType::U8) shape_samples<std::uint8_t>(raw.data(), out.data(), count, spp, out_ch, invert, unmultiply);
-            else if (sample == SampleType::U16) shape_samples<std::uint16_t>(raw.data(), out.data(), count, spp, out_ch, invert, unmultiply);
-            else shape_samples<float>(raw.data(), out.data(), count, spp, out_ch, invert, unmultiply);
+            if (sample == SampleType::U8)
+                shape_samples<std::uint8_t>(raw.data(), out.data(), count, spp, out_ch, invert, unmultiply);
+            else if (sample == SampleType::U16)
+                shape_samples<std::uint16_t>(raw.data(), out.data(), count, spp, out_ch, invert, unmultiply);
+            else
+                shape_samples<float>(raw.data(), out.data(), count, spp, out_ch, invert, unmultiply);
             break;
         }
         case Kind::Palette: {
@@ -350,7 +364,8 @@ DecodeResult decode_tiff(const std::uint8_t* data, std::size_t size) {
             for (std::size_t i = 0; i < count; ++i) {
                 const std::uint8_t* s = raw.data() + i * spp;
                 const unsigned k = 255 - s[3];
-                for (int c = 0; c < 3; ++c) out[i * out_ch + c] = static_cast<std::uint8_t>(((255 - s[c]) * k + 127) / 255);
+                for (int c = 0; c < 3; ++c)
+                    out[i * out_ch + c] = static_cast<std::uint8_t>(((255 - s[c]) * k + 127) / 255);
                 if (out_ch == 4) out[i * out_ch + 3] = s[4];
             }
             layout = out_ch == 4 ? PixelLayout::Rgba : PixelLayout::Rgb;

@@ -33,7 +33,8 @@ std::string encode_error_text(WebPEncodingError err) {
         case VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY: return "WebP: out of memory";
         case VP8_ENC_ERROR_NULL_PARAMETER: return "WebP: missing parameter";
         case VP8_ENC_ERROR_INVALID_CONFIGURATION: return "WebP: invalid configuration";
-        case VP8_ENC_ERROR_BAD_DIMENSION: return "WebP: the picture's width or height is out of range (at most 16383)";
+        case VP8_ENC_ERROR_BAD_DIMENSION:
+            return "WebP: the picture's width or height is out of range (at most 16383)";
         case VP8_ENC_ERROR_PARTITION0_OVERFLOW:
         case VP8_ENC_ERROR_PARTITION_OVERFLOW: return "WebP: partition overflow";
         case VP8_ENC_ERROR_BAD_WRITE: return "WebP: write error";
@@ -44,8 +45,10 @@ std::string encode_error_text(WebPEncodingError err) {
     return "WebP: encoding failed";
 }
 
-DecodeResult decode_animation_first_frame(const std::uint8_t* data, std::size_t size, int canvas_w, int canvas_h) {
-    if (auto err = check_decoded_size(static_cast<std::uint64_t>(canvas_w), static_cast<std::uint64_t>(canvas_h), 4))
+DecodeResult decode_animation_first_frame(const std::uint8_t* data, std::size_t size, int canvas_w,
+                                          int canvas_h) {
+    if (auto err =
+            check_decoded_size(static_cast<std::uint64_t>(canvas_w), static_cast<std::uint64_t>(canvas_h), 4))
         return decode_failure(*err);
     WebPAnimDecoderOptions options;
     if (!WebPAnimDecoderOptionsInit(&options)) return decode_failure("WebP: library version mismatch");
@@ -81,7 +84,8 @@ DecodeResult decode_webp(const std::uint8_t* data, std::size_t size) {
     WebPBitstreamFeatures features;
     const VP8StatusCode st = WebPGetFeatures(data, size, &features);
     if (st != VP8_STATUS_OK) return decode_failure(status_text(st));
-    if (features.has_animation) return decode_animation_first_frame(data, size, features.width, features.height);
+    if (features.has_animation)
+        return decode_animation_first_frame(data, size, features.width, features.height);
 
     const bool alpha = features.has_alpha != 0;
     const std::size_t channels = alpha ? 4 : 3;
@@ -102,7 +106,8 @@ DecodeResult decode_webp(const std::uint8_t* data, std::size_t size) {
     const VP8StatusCode rc = WebPDecode(data, size, &config);
     WebPFreeDecBuffer(&config.output);
     if (rc != VP8_STATUS_OK) return decode_failure(status_text(rc));
-    return decode_success(std::move(pixels), w, h, alpha ? PixelLayout::Rgba : PixelLayout::Rgb, SampleType::U8);
+    return decode_success(std::move(pixels), w, h, alpha ? PixelLayout::Rgba : PixelLayout::Rgb,
+                          SampleType::U8);
 }
 
 std::optional<std::string> encode_webp(const RgbaImage& image, std::vector<std::uint8_t>& out) {

@@ -114,10 +114,14 @@ Picture make_quadrant_picture(std::uint32_t w, std::uint32_t h) {
         for (std::uint32_t x = 0; x < w; ++x) {
             const bool right = x >= w / 2, bottom = y >= h / 2;
             std::uint8_t rgb[3] = {0, 0, 0};
-            if (!right && !bottom) rgb[0] = 255;
-            else if (right && !bottom) rgb[1] = 255;
-            else if (!right && bottom) rgb[2] = 255;
-            else rgb[0] = rgb[1] = rgb[2] = 255;
+            if (!right && !bottom)
+                rgb[0] = 255;
+            else if (right && !bottom)
+                rgb[1] = 255;
+            else if (!right && bottom)
+                rgb[2] = 255;
+            else
+                rgb[0] = rgb[1] = rgb[2] = 255;
             std::memcpy(bytes->data() + (static_cast<std::size_t>(y) * w + x) * 3, rgb, 3);
         }
     }
@@ -179,8 +183,8 @@ bool run_png_write(const PngWriteJob& job) {
         return false;
     }
     png_set_write_fn(png, &sink, png_sink_write, png_sink_flush);
-    png_set_IHDR(png, info, job.w, job.h, job.bit_depth, job.color_type, job.interlace, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, job.w, job.h, job.bit_depth, job.color_type, job.interlace,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (job.palette) png_set_PLTE(png, info, job.palette, job.palette_size);
     if (job.trns_alpha || job.trns_color)
         png_set_tRNS(png, info, job.trns_alpha, job.trns_count, job.trns_color);
@@ -202,7 +206,8 @@ int png_color_type_for(PixelLayout l) {
     return PNG_COLOR_TYPE_RGBA;
 }
 
-std::vector<png_bytep> row_pointers(std::vector<std::uint8_t>& bytes, std::size_t row_bytes, std::uint32_t h) {
+std::vector<png_bytep> row_pointers(std::vector<std::uint8_t>& bytes, std::size_t row_bytes,
+                                    std::uint32_t h) {
     std::vector<png_bytep> rows(h);
     for (std::uint32_t y = 0; y < h; ++y) rows[y] = bytes.data() + y * row_bytes;
     return rows;
@@ -215,32 +220,52 @@ std::vector<std::uint8_t> png_bytes(const Picture& p, PngOptions options) {
     std::vector<std::uint8_t> copy(p.data(), p.data() + p.row_bytes() * p.height);
     auto rows = row_pointers(copy, p.row_bytes(), p.height);
     std::vector<std::uint8_t> out;
-    PngWriteJob job{p.width, p.height, p.sample == SampleType::U16 ? 16 : 8, png_color_type_for(p.layout),
-                    options.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, rows.data(), nullptr, 0,
-                    nullptr, 0, nullptr, &out};
+    PngWriteJob job{p.width,
+                    p.height,
+                    p.sample == SampleType::U16 ? 16 : 8,
+                    png_color_type_for(p.layout),
+                    options.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                    rows.data(),
+                    nullptr,
+                    0,
+                    nullptr,
+                    0,
+                    nullptr,
+                    &out};
     if (!run_png_write(job)) return {};
     return out;
 }
 
-bool write_test_png(const fs::path& path, std::uint32_t w, std::uint32_t h, PixelLayout layout, SampleType sample,
-                    PngOptions options) {
+bool write_test_png(const fs::path& path, std::uint32_t w, std::uint32_t h, PixelLayout layout,
+                    SampleType sample, PngOptions options) {
     const auto bytes = png_bytes(make_picture(w, h, layout, sample), options);
     return !bytes.empty() && write_file_bytes(path, bytes);
 }
 
-std::vector<std::uint8_t> palette_png_bytes(std::uint32_t w, std::uint32_t h, const std::vector<PaletteColor>& palette,
+std::vector<std::uint8_t> palette_png_bytes(std::uint32_t w, std::uint32_t h,
+                                            const std::vector<PaletteColor>& palette,
                                             const std::vector<std::uint8_t>& alpha) {
     if (palette.empty() || palette.size() > 256) return {};
     std::vector<std::uint8_t> indices(static_cast<std::size_t>(w) * h);
-    for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>(i % palette.size());
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        indices[i] = static_cast<std::uint8_t>(i % palette.size());
     auto rows = row_pointers(indices, w, h);
     std::vector<png_color> pal(palette.size());
     for (std::size_t i = 0; i < palette.size(); ++i) pal[i] = {palette[i].r, palette[i].g, palette[i].b};
     std::vector<png_byte> trns(alpha.begin(), alpha.begin() + std::min(alpha.size(), palette.size()));
     std::vector<std::uint8_t> out;
-    PngWriteJob job{w, h, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, rows.data(), pal.data(),
-                    static_cast<int>(pal.size()), trns.empty() ? nullptr : trns.data(), static_cast<int>(trns.size()),
-                    nullptr, &out};
+    PngWriteJob job{w,
+                    h,
+                    8,
+                    PNG_COLOR_TYPE_PALETTE,
+                    PNG_INTERLACE_NONE,
+                    rows.data(),
+                    pal.data(),
+                    static_cast<int>(pal.size()),
+                    trns.empty() ? nullptr : trns.data(),
+                    static_cast<int>(trns.size()),
+                    nullptr,
+                    &out};
     if (!run_png_write(job)) return {};
     return out;
 }
@@ -257,8 +282,18 @@ std::vector<std::uint8_t> keyed_png_bytes(const Picture& p8, std::uint16_t key_r
     key.green = key_g;
     key.blue = key_b;
     std::vector<std::uint8_t> out;
-    PngWriteJob job{p8.width, p8.height, 8, png_color_type_for(p8.layout), PNG_INTERLACE_NONE, rows.data(),
-                    nullptr, 0, nullptr, 1, &key, &out};
+    PngWriteJob job{p8.width,
+                    p8.height,
+                    8,
+                    png_color_type_for(p8.layout),
+                    PNG_INTERLACE_NONE,
+                    rows.data(),
+                    nullptr,
+                    0,
+                    nullptr,
+                    1,
+                    &key,
+                    &out};
     if (!run_png_write(job)) return {};
     return out;
 }
@@ -270,7 +305,10 @@ std::vector<std::uint8_t> jpeg_bytes(const Picture& p8, JpegOptions options) {
     int format = TJPF_RGB;
     int subsamp = TJSAMP_444;
     switch (p8.layout) {
-        case PixelLayout::Gray: format = TJPF_GRAY; subsamp = TJSAMP_GRAY; break;
+        case PixelLayout::Gray:
+            format = TJPF_GRAY;
+            subsamp = TJSAMP_GRAY;
+            break;
         case PixelLayout::GrayAlpha: return jpeg_bytes(make_picture(1, 1, PixelLayout::Gray), options);
         case PixelLayout::Rgb: format = TJPF_RGB; break;
         case PixelLayout::Rgba: format = TJPF_RGBX; break;
@@ -280,8 +318,9 @@ std::vector<std::uint8_t> jpeg_bytes(const Picture& p8, JpegOptions options) {
     unsigned char* buf = nullptr;
     unsigned long size = 0;
     const int flags = options.progressive ? TJFLAG_PROGRESSIVE : 0;
-    const int rc = tjCompress2(tj, p8.data(), static_cast<int>(p8.width), static_cast<int>(p8.row_bytes()),
-                               static_cast<int>(p8.height), format, &buf, &size, subsamp, options.quality, flags);
+    const int rc =
+        tjCompress2(tj, p8.data(), static_cast<int>(p8.width), static_cast<int>(p8.row_bytes()),
+                    static_cast<int>(p8.height), format, &buf, &size, subsamp, options.quality, flags);
     std::vector<std::uint8_t> out;
     if (rc == 0) out.assign(buf, buf + size);
     tjFree(buf);
@@ -302,8 +341,8 @@ std::vector<std::uint8_t> cmyk_jpeg_bytes(std::uint32_t w, std::uint32_t h, std:
     if (!tj) return {};
     unsigned char* buf = nullptr;
     unsigned long size = 0;
-    const int rc = tjCompress2(tj, px.data(), static_cast<int>(w), static_cast<int>(w * 4), static_cast<int>(h),
-                               TJPF_CMYK, &buf, &size, TJSAMP_444, 95, 0);
+    const int rc = tjCompress2(tj, px.data(), static_cast<int>(w), static_cast<int>(w * 4),
+                               static_cast<int>(h), TJPF_CMYK, &buf, &size, TJSAMP_444, 95, 0);
     std::vector<std::uint8_t> out;
     if (rc == 0) out.assign(buf, buf + size);
     tjFree(buf);
@@ -335,14 +374,14 @@ std::vector<std::uint8_t> exif_orientation_segment(std::uint16_t orientation, Ex
     tiff.push_back(little ? 'I' : 'M');
     tiff.push_back(little ? 'I' : 'M');
     u16(42);
-    u32(8);         // IFD0 right after the header
-    u16(1);         // one entry
-    u16(0x0112);    // Orientation
-    u16(3);         // SHORT
-    u32(1);         // one value
+    u32(8);  // IFD0 right after the header
+    u16(1);  // one entry
+    u16(0x0112);  // Orientation
+    u16(3);  // SHORT
+    u32(1);  // one value
     u16(orientation);
-    u16(0);         // value padding
-    u32(0);         // no next IFD
+    u16(0);  // value padding
+    u32(0);  // no next IFD
     std::vector<std::uint8_t> seg = {0xFF, 0xE1};
     const std::size_t len = 2 + 6 + tiff.size();
     seg.push_back(static_cast<std::uint8_t>(len >> 8));
@@ -458,7 +497,7 @@ std::vector<std::uint8_t> gif_claiming_size(std::uint16_t w, std::uint16_t h) {
     std::vector<std::uint8_t> v = {'G', 'I', 'F', '8', '9', 'a'};
     put_le16(v, w);
     put_le16(v, h);
-    v.insert(v.end(), {0x80, 0, 0});               // global table of 2 colours
+    v.insert(v.end(), {0x80, 0, 0});  // global table of 2 colours
     v.insert(v.end(), {0, 0, 0, 255, 255, 255});  // black, white
     v.push_back(0x2C);
     put_le16(v, 0);
@@ -477,8 +516,8 @@ std::vector<std::uint8_t> tiff_claiming_size(std::uint32_t w, std::uint32_t h) {
         std::uint16_t tag, type;
         std::uint32_t value;
     };
-    const Entry entries[] = {{256, 4, w},   {257, 4, h},   {258, 3, 8},  {259, 3, 1},  {262, 3, 1},
-                             {273, 4, 200}, {277, 3, 1},   {278, 4, h},  {279, 4, 64}};
+    const Entry entries[] = {{256, 4, w},   {257, 4, h}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+                             {273, 4, 200}, {277, 3, 1}, {278, 4, h}, {279, 4, 64}};
     put_le16(v, static_cast<std::uint32_t>(std::size(entries)));
     for (const Entry& e : entries) {
         put_le16(v, e.tag);
@@ -540,7 +579,8 @@ bool write_test_tiff(const fs::path& path, const Picture& p, TiffOptions o) {
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, p.height);
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bps);
-    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, p.sample == SampleType::F32 ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
+    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT,
+                 p.sample == SampleType::F32 ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
                  grey ? (o.min_is_white ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK) : PHOTOMETRIC_RGB);
     if (spp == 2 || spp == 4) {
@@ -552,15 +592,19 @@ bool write_test_tiff(const fs::path& path, const Picture& p, TiffOptions o) {
     TIFFSetField(t, TIFFTAG_ORIENTATION, o.orientation);
     TIFFSetField(t, TIFFTAG_COMPRESSION, o.deflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE);
     if (o.deflate)
-        TIFFSetField(t, TIFFTAG_PREDICTOR, p.sample == SampleType::F32 ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL);
+        TIFFSetField(t, TIFFTAG_PREDICTOR,
+                     p.sample == SampleType::F32 ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL);
     const std::size_t bs = sample_bytes(p.sample);
     const std::size_t planes = o.separate_planes ? spp : 1;
     const std::size_t unit = o.separate_planes ? bs : p.pixel_bytes();
     // The samples of one plane (or all, interleaved) of pixel (x, y).
     auto put_pixel = [&](std::uint8_t* dst, std::uint32_t x, std::uint32_t y, std::size_t plane) {
-        const std::uint8_t* src = p.data() + static_cast<std::size_t>(y) * p.row_bytes() + x * p.pixel_bytes();
-        if (o.separate_planes) std::memcpy(dst, src + plane * bs, bs);
-        else std::memcpy(dst, src, p.pixel_bytes());
+        const std::uint8_t* src =
+            p.data() + static_cast<std::size_t>(y) * p.row_bytes() + x * p.pixel_bytes();
+        if (o.separate_planes)
+            std::memcpy(dst, src + plane * bs, bs);
+        else
+            std::memcpy(dst, src, p.pixel_bytes());
     };
     if (o.tiled) {
         const std::uint32_t tw = 16, th = 16;
@@ -574,7 +618,8 @@ bool write_test_tiff(const fs::path& path, const Picture& p, TiffOptions o) {
                     for (std::uint32_t y = ty; y < std::min(p.height, ty + th); ++y)
                         for (std::uint32_t x = tx; x < std::min(p.width, tx + tw); ++x)
                             put_pixel(tile.data() + ((y - ty) * tw + (x - tx)) * unit, x, y, plane);
-                    if (TIFFWriteTile(t, tile.data(), tx, ty, 0, static_cast<std::uint16_t>(plane)) < 0) return false;
+                    if (TIFFWriteTile(t, tile.data(), tx, ty, 0, static_cast<std::uint16_t>(plane)) < 0)
+                        return false;
                 }
     } else {
         TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 2);
@@ -609,7 +654,8 @@ bool write_palette_tiff(const fs::path& path, std::uint32_t w, std::uint32_t h,
     TIFFSetField(t, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
     std::vector<std::uint8_t> row(w);
     for (std::uint32_t y = 0; y < h; ++y) {
-        for (std::uint32_t x = 0; x < w; ++x) row[x] = static_cast<std::uint8_t>((x + y * w) % palette.size());
+        for (std::uint32_t x = 0; x < w; ++x)
+            row[x] = static_cast<std::uint8_t>((x + y * w) % palette.size());
         if (TIFFWriteScanline(t, row.data(), y, 0) < 0) return false;
     }
     return true;
@@ -664,7 +710,8 @@ std::vector<std::uint8_t> gif_bytes(const GifSpec& spec, const std::vector<Palet
     ColorMapObject* map = GifMakeMapObject(1 << bits, colors.data());
     bool ok = true;
     EGifSetGifVersion(gif, true);
-    ok = ok && EGifPutScreenDesc(gif, spec.screen_w, spec.screen_h, bits, 0, spec.local_palette ? nullptr : map) != GIF_ERROR;
+    ok = ok && EGifPutScreenDesc(gif, spec.screen_w, spec.screen_h, bits, 0,
+                                 spec.local_palette ? nullptr : map) != GIF_ERROR;
     if (ok && spec.transparent >= 0) {
         GraphicsControlBlock gcb{};
         gcb.TransparentColor = spec.transparent;
@@ -676,7 +723,8 @@ std::vector<std::uint8_t> gif_bytes(const GifSpec& spec, const std::vector<Palet
                                 spec.local_palette ? map : nullptr) != GIF_ERROR;
     std::vector<GifPixelType> line(spec.w);
     auto put_row = [&](int y) {
-        for (int x = 0; x < spec.w; ++x) line[x] = static_cast<GifPixelType>((x + y * spec.w) % palette.size());
+        for (int x = 0; x < spec.w; ++x)
+            line[x] = static_cast<GifPixelType>((x + y * spec.w) % palette.size());
         return EGifPutLine(gif, line.data(), spec.w) != GIF_ERROR;
     };
     if (spec.interlaced) {
@@ -687,10 +735,11 @@ std::vector<std::uint8_t> gif_bytes(const GifSpec& spec, const std::vector<Palet
         for (int y = 0; y < spec.h && ok; ++y) ok = put_row(y);
     }
     if (ok && spec.second_frame) {
-        ok = EGifPutImageDesc(gif, 0, 0, spec.screen_w, spec.screen_h, false, spec.local_palette ? map : nullptr) !=
-             GIF_ERROR;
+        ok = EGifPutImageDesc(gif, 0, 0, spec.screen_w, spec.screen_h, false,
+                              spec.local_palette ? map : nullptr) != GIF_ERROR;
         std::vector<GifPixelType> zero(spec.screen_w, 0);
-        for (int y = 0; y < spec.screen_h && ok; ++y) ok = EGifPutLine(gif, zero.data(), spec.screen_w) != GIF_ERROR;
+        for (int y = 0; y < spec.screen_h && ok; ++y)
+            ok = EGifPutLine(gif, zero.data(), spec.screen_w) != GIF_ERROR;
     }
     GifFreeMapObject(map);
     if (EGifCloseFile(gif, &err) == GIF_ERROR) ok = false;
@@ -700,11 +749,14 @@ std::vector<std::uint8_t> gif_bytes(const GifSpec& spec, const std::vector<Palet
 // ---- BMP ----------------------------------------------------------------------------------
 
 std::vector<std::uint8_t> bmp_bytes(const Picture& p8, BmpOptions o) {
-    if (p8.empty() || p8.sample != SampleType::U8 || (p8.layout != PixelLayout::Rgb && p8.layout != PixelLayout::Rgba))
+    if (p8.empty() || p8.sample != SampleType::U8 ||
+        (p8.layout != PixelLayout::Rgb && p8.layout != PixelLayout::Rgba))
         return {};
     const std::uint32_t w = p8.width, h = p8.height;
     const std::size_t pc = p8.channels();
-    auto pixel = [&](std::uint32_t x, std::uint32_t y) { return p8.data() + (static_cast<std::size_t>(y) * w + x) * pc; };
+    auto pixel = [&](std::uint32_t x, std::uint32_t y) {
+        return p8.data() + (static_cast<std::size_t>(y) * w + x) * pc;
+    };
     std::vector<std::uint8_t> palette;  // b, g, r, 0 per entry
     std::map<std::uint32_t, std::uint32_t> index_of;
     if (o.bpp <= 8) {
@@ -782,9 +834,9 @@ std::vector<std::uint8_t> bmp_bytes(const Picture& p8, BmpOptions o) {
                     break;
                 }
                 case 16: {
-                    const std::uint32_t value = o.bitfields
-                                                    ? ((px[0] >> 3) << 11) | ((px[1] >> 2) << 5) | (px[2] >> 3)
-                                                    : ((px[0] >> 3) << 10) | ((px[1] >> 3) << 5) | (px[2] >> 3);
+                    const std::uint32_t value =
+                        o.bitfields ? ((px[0] >> 3) << 11) | ((px[1] >> 2) << 5) | (px[2] >> 3)
+                                    : ((px[0] >> 3) << 10) | ((px[1] >> 3) << 5) | (px[2] >> 3);
                     row[x * 2] = static_cast<std::uint8_t>(value);
                     row[x * 2 + 1] = static_cast<std::uint8_t>(value >> 8);
                     break;
@@ -812,8 +864,9 @@ std::vector<std::uint8_t> bmp_bytes(const Picture& p8, BmpOptions o) {
 std::vector<std::uint8_t> webp_lossy_bytes(const Picture& rgb8, float quality) {
     if (rgb8.empty() || rgb8.layout != PixelLayout::Rgb || rgb8.sample != SampleType::U8) return {};
     std::uint8_t* out = nullptr;
-    const std::size_t n = WebPEncodeRGB(rgb8.data(), static_cast<int>(rgb8.width), static_cast<int>(rgb8.height),
-                                        static_cast<int>(rgb8.row_bytes()), quality, &out);
+    const std::size_t n =
+        WebPEncodeRGB(rgb8.data(), static_cast<int>(rgb8.width), static_cast<int>(rgb8.height),
+                      static_cast<int>(rgb8.row_bytes()), quality, &out);
     std::vector<std::uint8_t> v(out, out + n);
     WebPFree(out);
     return v;
@@ -821,8 +874,9 @@ std::vector<std::uint8_t> webp_lossy_bytes(const Picture& rgb8, float quality) {
 
 std::vector<std::uint8_t> webp_lossless_bytes(const RgbaImage& image) {
     std::uint8_t* out = nullptr;
-    const std::size_t n = WebPEncodeLosslessRGBA(image.pixels.data(), static_cast<int>(image.width),
-                                                 static_cast<int>(image.height), static_cast<int>(image.width * 4), &out);
+    const std::size_t n =
+        WebPEncodeLosslessRGBA(image.pixels.data(), static_cast<int>(image.width),
+                               static_cast<int>(image.height), static_cast<int>(image.width * 4), &out);
     std::vector<std::uint8_t> v(out, out + n);
     WebPFree(out);
     return v;
@@ -855,7 +909,7 @@ std::vector<std::uint8_t> animated_webp_bytes(std::uint32_t canvas_w, std::uint3
         put24(anmf, f.y / 2);
         put24(anmf, f.image.width - 1);
         put24(anmf, f.image.height - 1);
-        put24(anmf, 100);   // duration
+        put24(anmf, 100);  // duration
         anmf.push_back(0);  // blend with alpha, no disposal
         anmf.insert(anmf.end(), still.begin() + 12, still.end());  // the frame's own VP8L chunk
         chunk(body, "ANMF", anmf);

@@ -38,7 +38,8 @@ std::uint16_t sample_u16(std::uint32_t x, std::uint32_t y, std::uint32_t w, std:
 float sample_f32(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::size_t c);
 
 // A picture of the given layout filled with the samples above.
-Picture make_picture(std::uint32_t w, std::uint32_t h, PixelLayout layout, SampleType sample = SampleType::U8);
+Picture make_picture(std::uint32_t w, std::uint32_t h, PixelLayout layout,
+                     SampleType sample = SampleType::U8);
 // The same as an 8-bit RGBA working image (alpha as in sample_u8, so some pixels are see-through).
 RgbaImage make_rgba(std::uint32_t w, std::uint32_t h);
 // An opaque RGB picture of four solid quadrants: top-left red, top-right green, bottom-left blue,
@@ -63,7 +64,8 @@ bool write_test_png(const std::filesystem::path& path, std::uint32_t w, std::uin
 struct PaletteColor {
     std::uint8_t r, g, b;
 };
-std::vector<std::uint8_t> palette_png_bytes(std::uint32_t w, std::uint32_t h, const std::vector<PaletteColor>& palette,
+std::vector<std::uint8_t> palette_png_bytes(std::uint32_t w, std::uint32_t h,
+                                            const std::vector<PaletteColor>& palette,
                                             const std::vector<std::uint8_t>& alpha = {});
 // An 8-bit grey or RGB PNG with a tRNS colour key: pixels equal to `key` become transparent.
 std::vector<std::uint8_t> keyed_png_bytes(const Picture& p8, std::uint16_t key_r, std::uint16_t key_g,
@@ -92,16 +94,17 @@ std::vector<std::uint8_t> insert_after_soi(const std::vector<std::uint8_t>& jpeg
 // A JPEG of make_quadrant_picture(w, h) (stored as is, not turned) carrying the orientation tag
 // in an APP1 Exif segment right after SOI.
 bool write_jpeg_with_exif_orientation(const std::filesystem::path& path, std::uint32_t w, std::uint32_t h,
-                                      std::uint16_t orientation, ExifByteOrder order = ExifByteOrder::BigEndian);
+                                      std::uint16_t orientation,
+                                      ExifByteOrder order = ExifByteOrder::BigEndian);
 
 // TIFF files written through libtiff from a grey, grey+alpha, RGB or RGBA picture of 8- or
 // 16-bit integer or 32-bit float samples, stored as they are.
 struct TiffOptions {
-    bool tiled = false;            // 16×16 tiles
+    bool tiled = false;  // 16×16 tiles
     bool separate_planes = false;  // one plane per channel
-    bool deflate = false;          // deflate with horizontal prediction, else uncompressed
-    bool min_is_white = false;     // grey stored as "0 is white" (the samples are written unchanged)
-    bool associated_alpha = false; // the alpha channel marked as premultiplied
+    bool deflate = false;  // deflate with horizontal prediction, else uncompressed
+    bool min_is_white = false;  // grey stored as "0 is white" (the samples are written unchanged)
+    bool associated_alpha = false;  // the alpha channel marked as premultiplied
     std::uint16_t orientation = 1;
 };
 bool write_test_tiff(const std::filesystem::path& path, const Picture& p, TiffOptions options = {});
