@@ -130,7 +130,9 @@ inline SegmentSteps segment_steps(Vec2 p0, Vec2 p1, float step) {
     if (std::isinf(length) && std::isfinite(s.dx) && std::isfinite(s.dy)) length = std::hypot(s.dx, s.dy);
     // A segment with a non-finite length has no finite centre (the first one is p0 + ∞·0).
     if (!std::isfinite(length) || !std::isfinite(p0.x) || !std::isfinite(p0.y)) return s;
-    s.n = std::max<std::int64_t>(ceil_to<std::int64_t>(length / step), 1);
+    // Far beyond the steps a float can tell apart; keeps the searches over 0..n clear of overflow.
+    constexpr std::int64_t kMaxSteps = std::int64_t{1} << 62;
+    s.n = std::clamp<std::int64_t>(ceil_to<std::int64_t>(length / step), 1, kMaxSteps);
     s.valid = true;
     return s;
 }
