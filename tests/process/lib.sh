@@ -5,7 +5,10 @@
 set -euo pipefail
 EXE="$1"
 WORK="$2"
-rm -rf "$WORK"; mkdir -p "$WORK"
+rm -rf "$WORK"; mkdir -p "$WORK/bin"
+# A copy of the program in a folder of its own: the settings file beside it is this test's.
+cp "$EXE" "$WORK/bin/pelmora"
+EXE="$WORK/bin/pelmora"
 export HOME="$WORK/home"
 export XDG_CONFIG_HOME="$WORK/config"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
@@ -18,8 +21,7 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# start_viewer [ARGS...]: starts the program (a copy beside which no settings file lies) and
-# waits for its window; sets VIEWER_PID and WINDOW.
+# start_viewer [ARGS...]: starts the program and waits for its window; sets VIEWER_PID and WINDOW.
 start_viewer() {
   [ -n "${DISPLAY:-}" ] || fail "no DISPLAY (run through the test script)"
   "$EXE" "$@" >"$WORK/stdout.txt" 2>"$WORK/stderr.txt" &
@@ -27,7 +29,7 @@ start_viewer() {
   started_pids+=("$VIEWER_PID")
   WINDOW=""
   for _ in $(seq 1 200); do
-    WINDOW=$(xdotool search --pid "$VIEWER_PID" --class pelmora 2>/dev/null | head -n1 || true)
+    WINDOW=$(xdotool search --all --pid "$VIEWER_PID" --class pelmora 2>/dev/null | head -n1 || true)
     [ -n "$WINDOW" ] && break
     kill -0 "$VIEWER_PID" 2>/dev/null || fail "the viewer ended before its window showed"
     sleep 0.05
@@ -48,12 +50,12 @@ wait_for_title() {
 
 screenshot() { import -window root "$WORK/$1.png"; }
 
-# close_viewer: asks the window manager way (WM_DELETE_WINDOW) and waits for the exit code.
+# close_viewer: the close request a window manager sends for its close button.
 close_viewer() {
-  xdotool windowclose "$WINDOW" 2>/dev/null || xdotool windowkill "$WINDOW"
+  "${PELMORA_X11_CLOSE:?}" "$WINDOW" || fail "could not send the close request"
 }
+# wait_exit: waits for the viewer to end and sets EXIT_CODE.
 wait_exit() {
-  local code=0
-  wait "$VIEWER_PID" || code=$?
-  echo "$code"
+  EXIT_CODE=0
+  wait "$VIEWER_PID" || EXIT_CODE=$?
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The viewer opens its window with the Korean title and the icon, draws, and on a close request
-# writes its settings file (22 lines) and exits 0.
+# The viewer opens its window with the Korean title and the icon, reads its settings from the
+# per-user folder when none lies beside it, and on a close request writes the settings file
+# (22 lines) beside itself and exits 0.
 source "$(dirname "$0")/lib.sh"
 
 mkdir -p "$XDG_CONFIG_HOME/Pelmora"
@@ -13,9 +14,9 @@ xprop -id "$WINDOW" _NET_WM_ICON | grep -q "_NET_WM_ICON(CARDINAL) = " || fail "
 sleep 0.3
 screenshot empty-dark
 close_viewer
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "exit code $code"
-ini="$XDG_CONFIG_HOME/Pelmora/pelmora.ini"
+wait_exit
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+ini="$WORK/bin/pelmora.ini"
 [ "$(wc -l < "$ini")" = 22 ] || fail "settings file has $(wc -l < "$ini") lines"
 grep -qx 'dark_mode=true' "$ini" || fail "dark_mode not kept"
 grep -qx 'win_w=1000' "$ini" || fail "window width not kept: $(grep win_w "$ini")"

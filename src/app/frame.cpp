@@ -1,0 +1,138 @@
+#include "app/frame.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+#include <type_traits>
+
+#include "imgui.h"
+
+#include "app/keyboard_map.h"
+#include "app/settings.h"
+#include "document/catalogue.h"
+#include "document/crop_rotate.h"
+#include "document/edit_history.h"
+#include "document/loader.h"
+#include "document/raster.h"
+#include "ui/central_view.h"
+#include "ui/theme.h"
+
+namespace pelmora {
+
+FrameValues frame_values(const AppState& s, bool text_field_has_keyboard) {
+    FrameValues v;
+    v.dialog_open = s.memo_editor.has_value() || s.print_window_open || s.rename_text.has_value() ||
+                    s.pending_action.has_value() || s.file_info_open || s.help_open;
+    v.keyboard_busy = v.dialog_open || text_field_has_keyboard;
+    v.has_picture = s.current_image.has_value();
+    return v;
+}
+
+std::optional<std::size_t> navigate_index(std::optional<std::size_t> current, std::int64_t step, std::size_t n) {
+    if (n == 0) return std::nullopt;
+    // Signed arithmetic: an unsigned index plus -1 would wrap to the wrong picture.
+    const auto len = static_cast<std::int64_t>(n);
+    const std::int64_t c = current ? static_cast<std::int64_t>(*current % n) : 0;
+    std::int64_t i = (c + step % len) % len;
+    if (i < 0) i += len;
+    return static_cast<std::size_t>(i);
+}
+
+void run_pending_action(AppState& s, GuiContext& gui, const PendingAction& action) {
+    std::visit(
+        [&](const auto& a) {
+            using A = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<A, NavigateAction>) {
+                if (auto i = navigate_index(s.current_index, a.step, s.image_list.size())) load_image(s, gui, *i);
+            } else if constexpr (std::is_same_v<A, JumpAction>) {
+                load_image(s, gui, a.index);
+            } else if constexpr (std::is_same_v<A, OpenDialogAction>) {
+                // The open dialog arrives with the file dialogs.
+            } else if constexpr (std::is_same_v<A, OpenPathAction>) {
+                std::error_code ec;
+                if (std::filesystem::is_directory(a.path, ec)) {
+                    open_folder(s, gui, a.path);
+                } else if (is_supported_image(a.path)) {
+                    open_file(s, gui, a.path);
+                }
+            } else if constexpr (std::is_same_v<A, ExitAction>) {
+                save_settings(s);
+                s.exit_confirmed = true;
+                gui.request_close();
+            }
+        },
+        action);
+}
+
+void request_action(AppState& s, GuiContext& gui, PendingAction action) {
+    if (has_unsaved_edits(s)) {
+        s.pending_action = std::move(action);
+    } else {
+        run_pending_action(s, gui, action);
+    }
+}
+
+namespace {
+
+void carry_out(AppState& s, GuiContext& gui, const FrameRequests& r) {
+    if (r.toggle_fullscreen) {
+        s.fullscreen = !s.fullscreen;
+        gui.set_fullscreen(s.fullscreen);
+    }
+    if (r.open_dialog) request_action(s, gui, OpenDialogAction{});
+    // save_as and overwrite_file arrive with file writing.
+    if (r.undo) undo_edit(s, gui);
+    if (r.redo) redo_edit(s, gui);
+    if (r.revert_to_file) revert_to_file(s, gui);
+    // begin_rename arrives with the rename window.
+    if (r.apply_crop) apply_crop(s, gui);
+    if (r.previous) request_action(s, gui, NavigateAction{-1});
+    if (r.next) request_action(s, gui, NavigateAction{+1});
+    if (r.first) request_action(s, gui, JumpAction{0});
+    if (r.last && !s.image_list.empty()) request_action(s, gui, JumpAction{s.image_list.size() - 1});
+    if (r.rotate_clockwise) rotate_quarter(s, gui, true);
+    if (r.rotate_counter_clockwise) rotate_quarter(s, gui, false);
+    // copy_to_clipboard, open_print and delete_file arrive with their services.
+}
+
+}  // namespace
+
+void update(AppState& s, GuiContext& gui, const FrameInput& input, Vec2 window_size) {
+    // 1. Remember the windowed size (not while minimised or tiny, not in fullscreen).
+    if (!s.fullscreen && window_size.x >= 400.0f && window_size.y >= 300.0f) s.window_size = window_size;
+
+    // 2. Close request.
+    if (input.close_requested && !s.exit_confirmed) {
+        if (has_unsaved_edits(s)) {
+            gui.cancel_close();
+            s.pending_action = ExitAction{};
+        } else {
+            save_settings(s);
+        }
+    }
+
+    // 3. The first dropped item, when it carried a path.
+    if (input.dropped_path) request_action(s, gui, OpenPathAction{*input.dropped_path});
+
+    // 4. Frame values, fixed for the rest of the frame.
+    const FrameValues values = frame_values(s, ImGui::GetIO().WantTextInput);
+
+    // 5-6. Keyboard map, then the requests in their fixed order.
+    FrameRequests requests;
+    handle_shortcuts(input, s, values, requests);
+    carry_out(s, gui, requests);
+
+    // 7. The palette of this frame.
+    const ThemePalette palette = theme_palette(s.dark_mode);
+
+    // 8-9. Bars and dialog windows arrive with their own work.
+
+    // 10. Central view.
+    bool display_needs_rebuild = false;
+    draw_central_view(s, gui, palette, values, input, display_needs_rebuild);
+
+    // 11. One rebuild of the display texture for every pixel mark added or removed this frame.
+    if (display_needs_rebuild) rebuild_display_texture(s, gui);
+}
+
+}  // namespace pelmora

@@ -1,0 +1,28 @@
+// Every text of the state that the interface may show, for the font atlas to cover.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "app/app_state.h"
+
+namespace pelmora {
+
+template <typename F>
+void for_each_shown_text(const AppState& s, F&& f) {
+    f(std::string_view(s.status));
+    if (s.current_image) {
+        const std::u8string path = s.current_image->path.u8string();  // the file name and folder shown
+        f(std::string_view(reinterpret_cast<const char*>(path.data()), path.size()));
+    }
+    if (s.rename_text) f(std::string_view(*s.rename_text));
+    if (s.memo_editor) f(std::string_view(s.memo_editor->text));
+    auto memo = [&](const Annotation& a) {
+        if (const auto* m = std::get_if<TextMemoMark>(&a)) f(std::string_view(m->text));
+    };
+    for (const auto& a : s.edits) memo(a);
+    if (s.active_edit) memo(*s.active_edit);
+}
+
+}  // namespace pelmora

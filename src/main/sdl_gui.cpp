@@ -1,0 +1,61 @@
+#include "main/sdl_gui.h"
+
+#include <string>
+
+#include <SDL_opengl.h>
+
+namespace pelmora {
+
+SdlGui::SdlGui(SDL_Window* window) : window_(window) {
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    if (side > 0) max_texture_side_ = static_cast<std::uint32_t>(side);
+}
+
+TextureId SdlGui::upload_texture(std::string_view /*name*/, std::uint32_t width, std::uint32_t height,
+                                 TexelFormat format, const std::uint8_t* pixels) {
+    if (width == 0 || height == 0 || width > max_texture_side_ || height > max_texture_side_ || !pixels) return 0;
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    const bool rgb = format == TexelFormat::Rgb8;
+    glTexImage2D(GL_TEXTURE_2D, 0, rgb ? GL_RGB8 : GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height),
+                 0, rgb ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &tex);
+        return 0;
+    }
+    return tex;
+}
+
+void SdlGui::release_texture(TextureId id) {
+    const auto tex = static_cast<GLuint>(id);
+    if (tex) glDeleteTextures(1, &tex);
+}
+
+void SdlGui::set_title(std::string_view title) { SDL_SetWindowTitle(window_, std::string(title).c_str()); }
+
+void SdlGui::set_fullscreen(bool on) {
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    extra_frame_ = true;
+}
+
+void SdlGui::open_url(std::string_view url) { SDL_OpenURL(std::string(url).c_str()); }
+
+void wake_event_loop() {
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+}
+
+}  // namespace pelmora
