@@ -27,4 +27,15 @@ void open_initial_path(AppState& state, GuiContext& gui, const std::filesystem::
     }
 }
 
+std::optional<std::filesystem::path> picture_shown_first(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        auto list = list_folder(path);
+        if (list.empty()) return std::nullopt;
+        return list.front();
+    }
+    if (!is_supported_image(path) || !path.has_filename()) return std::nullopt;
+    return path;
+}
+
 }  // namespace pelmora

@@ -25,4 +25,8 @@ WindowOptions window_options(const Settings& settings);
 // picture is shown with its folder, anything else is ignored without a message.
 void open_initial_path(AppState& state, GuiContext& gui, const std::filesystem::path& path);
 
+// The picture that opening the command line's path will show first (the first picture of a
+// folder in natural order, or the picture itself), so it can be decoded while the window opens.
+std::optional<std::filesystem::path> picture_shown_first(const std::filesystem::path& path);
+
 }  // namespace pelmora

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -18,6 +19,7 @@
 #include "app/shown_texts.h"
 #include "app/startup.h"
 #include "document/font_face.h"
+#include "document/preload.h"
 #include "main/sdl_gui.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"
@@ -132,8 +134,10 @@ void rebuild_fonts_if_needed(Program& p) {
     ImGui_ImplOpenGL3_CreateFontsTexture();
 }
 
-// Builds the application state once the window and its OpenGL context exist.
-void create_app(Program& p, const Settings& settings, const std::optional<std::filesystem::path>& initial) {
+// Builds the application state once the window and its OpenGL context exist. `cache` holds the
+// command line's picture when it was decoded while the window opened.
+void create_app(Program& p, const Settings& settings, const std::optional<std::filesystem::path>& initial,
+                std::shared_ptr<PreloadCache> cache, std::thread& early_decode) {
     std::shared_ptr<const std::vector<std::uint8_t>> regular, bold;
     if (auto found = find_font(system_font_candidates())) {
         regular = found->bytes;
@@ -145,6 +149,9 @@ void create_app(Program& p, const Settings& settings, const std::optional<std::f
     std::shared_ptr<const FontFace> memo_face;
     if (regular) memo_face = load_font_face(*regular);
     p.state.emplace(make_app_state(settings, std::move(memo_face)));
+    p.state->preload_cache = std::move(cache);
+    rebuild_fonts_if_needed(p);  // while the early decode goes on
+    if (early_decode.joinable()) early_decode.join();
     if (initial) open_initial_path(*p.state, *p.gui, *initial);
 }
 
@@ -221,6 +228,26 @@ void run_event_loop(Program& p) {
 
 int pelmora_main(const std::vector<std::filesystem::path>& args, const ShellHooks& hooks) {
     const auto initial = initial_path_from_args(args);
+    // The picture the command line names is decoded on a thread of its own while the window and
+    // its OpenGL context are made; the load then takes it from the (new) cache.
+    auto cache = std::make_shared<PreloadCache>();
+    std::thread early_decode;
+    if (initial) {
+        if (auto first = picture_shown_first(*initial)) {
+            try {
+                early_decode = std::thread([job = PreloadJob{{*first}, cache}]() mutable { preload_images(std::move(job)); });
+            } catch (const std::system_error&) {
+                // No thread: the load decodes the picture itself.
+            }
+        }
+    }
+    struct Joiner {
+        std::thread& t;
+        ~Joiner() {
+            if (t.joinable()) t.join();
+        }
+    } joiner{early_decode};
+
     const Settings settings = load_settings();
     const WindowOptions options = window_options(settings);
 
@@ -274,7 +301,7 @@ int pelmora_main(const std::vector<std::filesystem::path>& args, const ShellHook
     ImGui_ImplOpenGL3_Init("#version 330");
     p.gui = std::make_unique<SdlGui>(p.window);
 
-    create_app(p, settings, initial);
+    create_app(p, settings, initial, cache, early_decode);
     run_event_loop(p);
 
     // The state's textures go while the OpenGL context still exists.
