@@ -58,8 +58,8 @@ cleanup() {
 trap cleanup EXIT
 for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
 
-# A fresh prefix: no Mono or Gecko prompts, and a Hangul font where the program looks for the
-# system's one (wine has no malgun.ttf).
+# A fresh prefix: no Mono or Gecko prompts, and Hangul fonts where the program looks for the
+# system's ones (wine has no malgun.ttf or malgunbd.ttf).
 rm -rf "$WINEPREFIX"; mkdir -p "$WINEPREFIX"
 # The server daemonizes itself and is kept up until the end (wineserver -k); its stdio and that
 # of wine's service processes must not hold ctest's output pipes open.
@@ -69,7 +69,12 @@ WINEDLLOVERRIDES="mscoree=d;mshtml=d" wineboot -i </dev/null >/dev/null 2>&1
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
 mkdir -p "$fonts"
 cp /usr/share/fonts/truetype/nanum/NanumGothic.ttf "$fonts/malgun.ttf"
-wine cmd /c exit </dev/null >/dev/null 2>&1
+cp /usr/share/fonts/truetype/nanum/NanumGothicBold.ttf "$fonts/malgunbd.ttf"
+# A crashing test ends at once with its exception (wine prints the fault) instead of waiting for
+# winedbg to read the test program's debug information.
+wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f \
+    </dev/null >/dev/null 2>&1 || true
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
 stamp "wine prefix ready"
 
 cd "$build"

@@ -80,14 +80,14 @@ close_viewer() {
   xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
   xdotool key --window "$WINDOW" alt+F4
 }
-# wait_exit: the program's exit code, or "timeout" when it is still running after 20 s.
+# wait_exit: sets VIEWER_EXIT to the program's exit code, or "timeout" when it is still running
+# after 20 s. (Not in a subshell: only this shell can wait for the program.)
 wait_exit() {
   for _ in $(seq 1 400); do
     kill -0 "$VIEWER_PID" 2>/dev/null || break
     sleep 0.05
   done
-  if kill -0 "$VIEWER_PID" 2>/dev/null; then echo timeout; return; fi
-  local code=0
-  wait "$VIEWER_PID" || code=$?
-  echo "$code"
+  if kill -0 "$VIEWER_PID" 2>/dev/null; then VIEWER_EXIT=timeout; return; fi
+  VIEWER_EXIT=0
+  wait "$VIEWER_PID" || VIEWER_EXIT=$?
 }

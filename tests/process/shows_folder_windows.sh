@@ -37,8 +37,8 @@ done
 near "$shown" "40,110,200" 6 || fail "the window's centre shows $shown, not the first picture"
 
 close_viewer
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "exit code $code"
+wait_exit
+[ "$VIEWER_EXIT" = 0 ] || fail "exit code $VIEWER_EXIT"
 ini="$APP_DIR/pelmora.ini"
 [ -f "$ini" ] || fail "no settings file beside the executable"
 [ "$(wc -l < "$ini")" = 22 ] || fail "settings file has $(wc -l < "$ini") lines"
