@@ -253,6 +253,12 @@ TEST(MemoTextTest, PartlyAndWhollyOutsideThePicture) {
     }
     RgbaImage empty;
     draw_text_memo(empty, memo("abc", {0, 0}, 40, true), *nanum);  // no picture: nothing, no failure
+
+    // Glyphs far larger than the picture are cut to it, or left out beyond what can be rastered.
+    for (const float size : {2e5f, 2e7f, 3e38f}) {
+        RgbaImage huge = white;
+        draw_text_memo(huge, memo("가", {-1000, -1000}, size, false), *nanum);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -34,6 +35,9 @@ Vec2 constrain_crop_ratio(Vec2 start, Vec2 end, CropRatio ratio, float w, float 
 }
 
 namespace {
+
+constexpr const char* kCropOutOfMemory = "자르기 실패: 메모리가 부족합니다.";
+constexpr const char* kRotateOutOfMemory = "회전 실패: 메모리가 부족합니다.";
 
 // The working picture's frame changed: the marks are pixels now, and every reference into the
 // old frame goes with them.
@@ -75,10 +79,23 @@ void apply_crop(AppState& state, GuiContext& gui) {
         return;
     }
 
-    // Without marks only the kept part of the picture is converted.
-    RgbaImage piece = state.edits.empty()
-                          ? rgba8_copy(crop_picture(shown.image, left, top, cw, ch))
-                          : cut(flatten_annotations(shown.image, state.edits, state.memo_font.get()), left, top, cw, ch);
+    // The new picture is made first; the document changes only once it exists.
+    RgbaImage piece;
+    try {
+        if (state.edits.empty()) {
+            // Without marks only the kept part of the picture is converted.
+            piece = rgba8_copy(crop_picture(shown.image, left, top, cw, ch));
+        } else {
+            const RgbaImage flat = flatten_annotations(shown.image, state.edits, state.memo_font.get());
+            if (flat.width == w && flat.height == h) piece = cut(flat, left, top, cw, ch);
+        }
+    } catch (const std::bad_alloc&) {
+        piece = RgbaImage();
+    }
+    if (piece.width != cw || piece.height != ch) {
+        state.status = kCropOutOfMemory;
+        return;
+    }
 
     shown.texture = upload_rgba_texture(gui, "cropped_image", piece);
     shown.width = piece.width;
@@ -94,22 +111,45 @@ void apply_crop(AppState& state, GuiContext& gui) {
 }
 
 void rotate_quarter(AppState& state, GuiContext& gui, bool clockwise) {
-    if (!state.edits.empty() && state.current_image) {
-        LoadedImage& shown = *state.current_image;
-        shown.image = picture_from_rgba(flatten_annotations(shown.image, state.edits, state.memo_font.get()));
+    const auto forget = [&state] {
+        state.edits.clear();
+        state.redo_stack.clear();
+        state.active_edit.reset();
+        state.stamp_source.reset();
+        state.crop_selection.reset();
+        state.memo_drag.reset();
+        state.crop_dragging = false;
+    };
+    if (!state.current_image) {
+        forget();
+        return;
     }
-    state.edits.clear();
-    state.redo_stack.clear();
-    state.active_edit.reset();
-    state.stamp_source.reset();
-    state.crop_selection.reset();
-    state.memo_drag.reset();
-    state.crop_dragging = false;
-    if (!state.current_image) return;
-
     LoadedImage& shown = *state.current_image;
-    shown.image = clockwise ? rotate_cw90(shown.image) : rotate_cw270(shown.image);
-    const Picture rgba = to_rgba8(shown.image);
+
+    // The turned picture is made first; the document changes only once it exists.
+    Picture turned;
+    Picture rgba;
+    try {
+        Picture source = shown.image;
+        if (!state.edits.empty()) {
+            RgbaImage flat = flatten_annotations(shown.image, state.edits, state.memo_font.get());
+            if (flat.width == shown.image.width && flat.height == shown.image.height)
+                source = picture_from_rgba(std::move(flat));
+            else
+                source = Picture();
+        }
+        if (!source.empty()) turned = clockwise ? rotate_cw90(source) : rotate_cw270(source);
+        if (!turned.empty()) rgba = to_rgba8(turned);
+    } catch (const std::bad_alloc&) {
+        rgba = Picture();
+    }
+    if (rgba.empty() && !shown.image.empty()) {
+        state.status = kRotateOutOfMemory;
+        return;
+    }
+
+    forget();
+    shown.image = std::move(turned);
     shown.texture = upload_texture_pixels(gui, "rotated_image", rgba.width, rgba.height, TexelFormat::Rgba8, rgba.data());
     shown.width = shown.image.width;
     shown.height = shown.image.height;

@@ -1,6 +1,7 @@
 // Flattening every applied mark into a copy of the working picture, and the display texture that
 // shows the working picture with its pixel marks.
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "app/app_state.h"
@@ -109,19 +110,28 @@ void rebuild_display_texture(AppState& state, GuiContext& gui) {
         if (changes_pixels(m)) pixel_marks.push_back(&m);
 
     std::shared_ptr<DisplayCache>& cache = shown.display_cache;
-    std::size_t kept = 0;
-    if (cache && cache_matches(*cache, shown.image)) {
-        const std::size_t limit = std::min(cache->marks.size(), pixel_marks.size());
-        while (kept < limit && same_annotation(cache->marks[kept], *pixel_marks[kept])) ++kept;
-        if (!step_back(*cache, kept)) {
+    try {
+        std::size_t kept = 0;
+        if (cache && cache_matches(*cache, shown.image)) {
+            const std::size_t limit = std::min(cache->marks.size(), pixel_marks.size());
+            while (kept < limit && same_annotation(cache->marks[kept], *pixel_marks[kept])) ++kept;
+            if (!step_back(*cache, kept)) {
+                cache.reset();
+                kept = 0;
+            }
+        } else {
             cache.reset();
-            kept = 0;
         }
-    } else {
+        if (!cache) cache = fresh_cache(shown.image);
+        if (cache->image.width != shown.image.width || cache->image.height != shown.image.height)
+            throw std::bad_alloc();  // the conversion ran out of memory
+        for (std::size_t i = kept; i < pixel_marks.size(); ++i) draw_and_keep(*cache, *pixel_marks[i]);
+    } catch (const std::bad_alloc&) {
+        // The shown texture stays as it was; the next rebuild starts from the working picture.
         cache.reset();
+        state.status = "표시 갱신 실패: 메모리가 부족합니다.";
+        return;
     }
-    if (!cache) cache = fresh_cache(shown.image);
-    for (std::size_t i = kept; i < pixel_marks.size(); ++i) draw_and_keep(*cache, *pixel_marks[i]);
 
     shown.texture = upload_rgba_texture(gui, "display_image", cache->image);
     shown.width = cache->image.width;
