@@ -775,6 +775,20 @@ TEST_F(DisplayTextureTest, ANewWorkingPictureStartsAfresh) {
     EXPECT_EQ(state.current_image->height, 60u);
 }
 
+TEST_F(DisplayTextureTest, DeepPicturesAreShownAsEightBit) {
+    for (const SampleType sample : {SampleType::U16, SampleType::F32}) {
+        SCOPED_TRACE(static_cast<int>(sample));
+        LoadedImage li;
+        li.image = testing::make_picture(33, 21, PixelLayout::GrayAlpha, sample);
+        li.width = 33;
+        li.height = 21;
+        state.current_image = std::move(li);
+        state.edits = {MosaicMark{{{10, 10}, {25, 12}}, 4.0f, 5}, StampMark{{{20, 8}}, {-6, 4}, 5.0f, 0.2f}};
+        rebuild_display_texture(state, gui);
+        expect_shown();
+    }
+}
+
 TEST_F(DisplayTextureTest, LargePicturesAreScaledForTheRenderer) {
     gui.max_side = 35;
     state.edits = {MosaicMark{{{10, 10}}, 5.0f, 5}};
