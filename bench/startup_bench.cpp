@@ -19,7 +19,7 @@ void run_to_first_frame(benchmark::State& state, const std::vector<std::filesyst
         const auto start = Clock::now();
         Clock::time_point first;
         pelmora::ShellHooks hooks;
-        hooks.after_frame = [&] {
+        hooks.after_frame = [&](const pelmora::AppState&) {
             first = Clock::now();
             return true;
         };

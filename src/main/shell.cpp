@@ -177,7 +177,7 @@ void draw_frame(Program& p, const FrameInput& input) {
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     SDL_GL_SwapWindow(p.window);
-    if (p.hooks->after_frame && p.hooks->after_frame()) p.hook_ended = true;
+    if (p.hooks->after_frame && p.hooks->after_frame(*p.state)) p.hook_ended = true;
 }
 
 // The desktop's own window systems only: with none of them reachable the program ends rather

@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "app/app_state.h"
+
 namespace pelmora {
 
 // Runs the viewer with the command line's arguments (the program's own name first). Returns the
@@ -12,7 +14,7 @@ namespace pelmora {
 // `after_frame`, when given, is called after every frame that reached the screen and ends the
 // run (as a confirmed close) by returning true; the benchmarks use it.
 struct ShellHooks {
-    std::function<bool()> after_frame;
+    std::function<bool(const AppState&)> after_frame;
 };
 int pelmora_main(const std::vector<std::filesystem::path>& args, const ShellHooks& hooks = {});
 
