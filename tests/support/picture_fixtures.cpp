@@ -382,13 +382,12 @@ std::vector<std::uint8_t> exif_orientation_segment(std::uint16_t orientation, Ex
     u16(orientation);
     u16(0);  // value padding
     u32(0);  // no next IFD
-    std::vector<std::uint8_t> seg = {0xFF, 0xE1};
     const std::size_t len = 2 + 6 + tiff.size();
-    seg.push_back(static_cast<std::uint8_t>(len >> 8));
-    seg.push_back(static_cast<std::uint8_t>(len & 0xFF));
-    const char exif[6] = {'E', 'x', 'i', 'f', 0, 0};
-    seg.insert(seg.end(), exif, exif + 6);
-    seg.insert(seg.end(), tiff.begin(), tiff.end());
+    std::vector<std::uint8_t> seg(4 + 6 + tiff.size(), 0);
+    const std::uint8_t head[10] = {0xFF, 0xE1, static_cast<std::uint8_t>(len >> 8),
+                                   static_cast<std::uint8_t>(len & 0xFF), 'E', 'x', 'i', 'f', 0, 0};
+    std::copy(head, head + 10, seg.begin());
+    std::copy(tiff.begin(), tiff.end(), seg.begin() + 10);
     return seg;
 }
 
