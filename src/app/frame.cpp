@@ -14,8 +14,11 @@
 #include "document/edit_history.h"
 #include "document/loader.h"
 #include "document/raster.h"
+#include "output/export.h"
+#include "output/open_dialog.h"
 #include "ui/central_view.h"
 #include "ui/theme.h"
+#include "ui/unsaved_prompt.h"
 
 namespace pelmora {
 
@@ -47,7 +50,7 @@ void run_pending_action(AppState& s, GuiContext& gui, const PendingAction& actio
             } else if constexpr (std::is_same_v<A, JumpAction>) {
                 load_image(s, gui, a.index);
             } else if constexpr (std::is_same_v<A, OpenDialogAction>) {
-                // The open dialog arrives with the file dialogs.
+                open_file_dialog(s, gui);
             } else if constexpr (std::is_same_v<A, OpenPathAction>) {
                 std::error_code ec;
                 if (std::filesystem::is_directory(a.path, ec)) {
@@ -80,7 +83,8 @@ void carry_out(AppState& s, GuiContext& gui, const FrameRequests& r) {
         gui.set_fullscreen(s.fullscreen);
     }
     if (r.open_dialog) request_action(s, gui, OpenDialogAction{});
-    // save_as and overwrite_file arrive with file writing.
+    if (r.save_as) save_as(s, gui);
+    if (r.overwrite_file) overwrite_file(s, gui);
     if (r.undo) undo_edit(s, gui);
     if (r.redo) redo_edit(s, gui);
     if (r.revert_to_file) revert_to_file(s, gui);
@@ -125,7 +129,14 @@ void update(AppState& s, GuiContext& gui, const FrameInput& input, Vec2 window_s
     // 7. The palette of this frame.
     const ThemePalette palette = theme_palette(s.dark_mode);
 
-    // 8-9. Bars and dialog windows arrive with their own work.
+    // 8. Bars arrive with their own work.
+
+    // 9. Dialog windows. 9.1: the unsaved-changes window works on a copy of the held-back
+    // action, since its buttons clear the slot before they run it.
+    if (s.pending_action) {
+        const PendingAction held = *s.pending_action;
+        show_unsaved_prompt(s, gui, held, input.key(Key::Escape));
+    }
 
     // 10. Central view.
     bool display_needs_rebuild = false;

@@ -1,0 +1,141 @@
+#include "output/export.h"
+
+#include <new>
+#include <utility>
+
+#include "document/catalogue.h"
+#include "document/codec.h"
+#include "document/loader.h"
+#include "document/preload.h"
+#include "document/raster.h"
+#include "output/file_dialogs.h"
+
+namespace pelmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSaveFailed = "저장 실패: ";
+
+// The file the current entry stands for, as far as the user can see it: the shown picture's own
+// file, and only while the list has a current entry. After an opening whose load failed the
+// index may name a file of the new list that is not shown; the shown file is the one meant.
+std::optional<fs::path> current_shown_file(const AppState& s) {
+    if (!s.current_index || *s.current_index >= s.image_list.size()) return std::nullopt;
+    if (!s.current_image || s.current_image->path.empty()) return std::nullopt;
+    return s.current_image->path;
+}
+
+// The working picture with every applied mark drawn in, oldest first; none when memory ran out.
+std::optional<RgbaImage> flattened_copy(const AppState& s) {
+    const LoadedImage& shown = *s.current_image;
+    try {
+        RgbaImage flat = flatten_annotations(shown.image, s.edits, s.memo_font.get());
+        if (flat.empty() || flat.width != shown.image.width || flat.height != shown.image.height ||
+            flat.pixels.size() != static_cast<std::size_t>(flat.width) * flat.height * 4)
+            return std::nullopt;
+        return flat;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+constexpr const char* kOutOfMemory = "저장 실패: 메모리가 부족합니다.";
+
+// After a save under a new name the marks are in the file; they become part of the working
+// picture, so what is shown, written back or saved later still holds them.
+void burn_in_saved_marks(AppState& s, GuiContext& gui, RgbaImage&& flat) {
+    LoadedImage& shown = *s.current_image;
+    if (!s.edits.empty()) {
+        Texture texture = upload_rgba_texture(gui, "display_image", flat);
+        if (texture) shown.texture = std::move(texture);
+        shown.width = flat.width;
+        shown.height = flat.height;
+        shown.image = picture_from_rgba(std::move(flat));
+        shown.display_cache.reset();
+    }
+    s.edits.clear();
+    s.redo_stack.clear();
+    s.memo_drag.reset();  // it named an entry of the emptied list
+    s.pixels_modified = false;
+}
+
+void report_dialog_failure(AppState& s, const FileDialogAnswer& answer) {
+    if (!answer.error.empty()) s.status = "파일 대화상자를 열 수 없습니다: " + answer.error;
+}
+
+}  // namespace
+
+std::optional<std::string> write_image_file(const fs::path& path, const RgbaImage& image) {
+    // The codec takes the format from the extension before it touches the target, writes JPEG
+    // from the colour bytes alone (alpha dropped, nothing composited) and replaces the target
+    // only with a complete file.
+    if (auto error = encode_picture(path, image)) return kSaveFailed + *error;
+    return std::nullopt;
+}
+
+std::string default_save_name(const AppState& s) {
+    if (const auto file = current_shown_file(s)) {
+        const fs::path name = file->filename();
+        if (!name.empty()) {
+            // The name without its last dot and what follows; ".jpg" is its own stem.
+            const auto stem = path_utf8(name.stem());
+            if (stem && !stem->empty()) return *stem + "_edited.png";
+        }
+    }
+    return "edited.png";
+}
+
+bool save_as(AppState& s, GuiContext& gui) {
+    if (!s.current_image) return false;
+    std::optional<RgbaImage> flat = flattened_copy(s);
+    if (!flat) {
+        s.status = kOutOfMemory;
+        return false;
+    }
+
+    FileDialogRequest request;
+    request.filters = {{"PNG 이미지", {"png"}}, {"JPG 이미지", {"jpg", "jpeg"}}};
+    request.default_name = default_save_name(s);
+    if (const auto file = current_shown_file(s); file && file->has_parent_path())
+        request.start_folder = file->parent_path();
+    const FileDialogAnswer answer = show_file_dialog(FileDialogKind::Save, request);
+    if (!answer.path) {
+        report_dialog_failure(s, answer);
+        return false;
+    }
+    const fs::path target = *answer.path;
+
+    if (auto error = write_image_file(target, *flat)) {
+        s.status = std::move(*error);
+        return false;
+    }
+    // A neighbour prepared before the write must not show its old pixels later.
+    forget_cached_file(s, target);
+    burn_in_saved_marks(s, gui, std::move(*flat));
+    s.status = "저장 완료: " + path_display(target);
+    return true;
+}
+
+bool overwrite_file(AppState& s, GuiContext& gui) {
+    // The file that is shown, never whatever the index names in a list opened since.
+    if (!s.current_image || s.current_image->path.empty()) return false;
+    const fs::path target = s.current_image->path;
+    std::optional<RgbaImage> flat = flattened_copy(s);
+    if (!flat) {
+        s.status = kOutOfMemory;
+        return false;
+    }
+    if (auto error = write_image_file(target, *flat)) {
+        s.status = std::move(*error);
+        return false;
+    }
+    flat.reset();
+    // The reload must decode the file as written, not a copy prepared before the write.
+    forget_cached_file(s, target);
+    reload_shown_picture(s, gui);
+    s.status = "원본 덮어쓰기 완료: " + path_display(target);
+    return true;
+}
+
+}  // namespace pelmora

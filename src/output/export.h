@@ -1,0 +1,35 @@
+// Writing the edited picture to files: the writer that encodes by the target's extension, saving
+// under a new name through the save dialog, and writing back over the file that is shown.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/app_state.h"
+#include "document/gui_context.h"
+#include "document/picture.h"
+
+namespace pelmora {
+
+// Encodes the picture to `path` in the format the path's extension names (JPEG as 8-bit RGB
+// with the alpha dropped, every other format from 8-bit RGBA). The target is replaced only by a
+// complete file; an extension without a format leaves it untouched. Returns
+// "저장 실패: {}" with the reason on failure, none on success.
+std::optional<std::string> write_image_file(const std::filesystem::path& path, const RgbaImage& image);
+
+// The suggested name of the save dialog: "{stem}_edited.png" for the shown file, else
+// "edited.png".
+std::string default_save_name(const AppState& state);
+
+// Asks for a target in the save dialog (PNG and JPEG offered) and writes the picture with its
+// marks there. On success the marks are burned into the working picture, the history is emptied,
+// the pixels count as saved and the status names the new file; returns true only then. Without
+// a shown picture, or when the dialog is cancelled, nothing changes.
+bool save_as(AppState& state, GuiContext& gui);
+
+// Writes the picture with its marks back over the file it was loaded from, then shows that file
+// afresh. Returns true when the file was written.
+bool overwrite_file(AppState& state, GuiContext& gui);
+
+}  // namespace pelmora

@@ -1,0 +1,28 @@
+#include "output/open_dialog.h"
+
+#include "document/catalogue.h"
+#include "output/file_dialogs.h"
+
+namespace pelmora {
+
+void open_file_dialog(AppState& s, GuiContext& gui) {
+    FileDialogRequest request;
+    request.filters = {
+        {"이미지 파일 (JPG, PNG 등)", {"jpg", "jpeg", "jfif", "png", "bmp", "webp", "gif", "tif", "tiff"}},
+        {"모든 파일", {"*"}},
+    };
+    // The folder of the file that is shown (not of a list entry that a failed opening left
+    // the index pointing at).
+    if (s.current_index && *s.current_index < s.image_list.size() && s.current_image &&
+        s.current_image->path.has_parent_path())
+        request.start_folder = s.current_image->path.parent_path();
+
+    const FileDialogAnswer answer = show_file_dialog(FileDialogKind::Open, request);
+    if (!answer.path) {
+        if (!answer.error.empty()) s.status = "파일 대화상자를 열 수 없습니다: " + answer.error;
+        return;
+    }
+    open_file(s, gui, *answer.path);
+}
+
+}  // namespace pelmora

@@ -1,0 +1,371 @@
+#include "output/export.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "document/catalogue.h"
+#include "document/codec.h"
+#include "document/loader.h"
+#include "document/preload.h"
+#include "document/raster.h"
+#include "support/fake_gui.h"
+#include "support/picture_fixtures.h"
+#include "support/scripted_dialogs.h"
+
+namespace pelmora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FixtureDir;
+using testing::read_file_bytes;
+using testing::ScriptedDialogs;
+using Bytes = std::vector<std::uint8_t>;
+
+RgbaImage decoded_rgba(const fs::path& path) {
+    const DecodeResult r = decode_picture(path);
+    EXPECT_TRUE(r.ok()) << path << ": " << r.error;
+    return r.ok() ? rgba8_copy(r.picture) : RgbaImage();
+}
+
+bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+// An opaque picture of solid colour with a little pattern, so marks and re-encodes are visible.
+RgbaImage pattern(std::uint32_t w, std::uint32_t h) {
+    RgbaImage img(w, h);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            std::uint8_t* p = img.at(x, y);
+            p[0] = static_cast<std::uint8_t>(20 + 9 * x);
+            p[1] = static_cast<std::uint8_t>(200 - 7 * y);
+            p[2] = 90;
+            p[3] = 255;
+        }
+    return img;
+}
+
+TEST(WriteImageFileTest, WritesTheFormatTheExtensionNames) {
+    FixtureDir dir;
+    const RgbaImage img = testing::make_rgba(7, 5);  // some pixels see-through, some fully
+    struct Case {
+        const char* name;
+        ImageFormat format;
+        bool exact;  // lossless: the pixels come back (colours of fully clear pixels aside)
+    };
+    const Case cases[] = {
+        {"a.png", ImageFormat::Png, true},   {"a.PNG", ImageFormat::Png, true},
+        {"a.bmp", ImageFormat::Bmp, true},   {"a.webp", ImageFormat::Webp, true},
+        {"a.tiff", ImageFormat::Tiff, true}, {"a.tif", ImageFormat::Tiff, true},
+        {"a.gif", ImageFormat::Gif, false},
+    };
+    for (const Case& c : cases) {
+        const fs::path p = dir / c.name;
+        ASSERT_EQ(write_image_file(p, img), std::nullopt) << c.name;
+        ASSERT_EQ(format_for_path(p), c.format);
+        const RgbaImage back = decoded_rgba(p);
+        ASSERT_EQ(back.width, img.width) << c.name;
+        ASSERT_EQ(back.height, img.height) << c.name;
+        if (!c.exact) continue;
+        for (std::uint32_t y = 0; y < img.height; ++y)
+            for (std::uint32_t x = 0; x < img.width; ++x) {
+                const std::uint8_t* want = img.at(x, y);
+                const std::uint8_t* got = back.at(x, y);
+                ASSERT_EQ(got[3], want[3]) << c.name << " alpha at " << x << "," << y;
+                if (want[3] == 0) continue;
+                for (int k = 0; k < 3; ++k) ASSERT_EQ(got[k], want[k]) << c.name << " at " << x << "," << y;
+            }
+    }
+}
+
+// JPEG (whatever the letter case, and .jfif) holds the colour bytes alone: a fully transparent
+// black picture comes back black, not composited over white.
+TEST(WriteImageFileTest, JpegDropsAlphaWithoutCompositing) {
+    FixtureDir dir;
+    RgbaImage clear(16, 16);  // every byte 0: transparent black
+    for (const char* name : {"a.jpg", "a.JPG", "a.jpeg", "a.jfif"}) {
+        const fs::path p = dir / name;
+        ASSERT_EQ(write_image_file(p, clear), std::nullopt) << name;
+        const DecodeResult r = decode_picture(p);
+        ASSERT_TRUE(r.ok()) << name << ": " << r.error;
+        EXPECT_EQ(r.picture.layout, PixelLayout::Rgb) << name;
+        const RgbaImage back = rgba8_copy(r.picture);
+        for (std::size_t i = 0; i < back.pixels.size(); i += 4) {
+            ASSERT_LE(back.pixels[i], 4) << name;
+            ASSERT_LE(back.pixels[i + 1], 4) << name;
+            ASSERT_LE(back.pixels[i + 2], 4) << name;
+        }
+    }
+}
+
+TEST(WriteImageFileTest, FailuresReportAndLeaveTheTargetAsItWas) {
+    FixtureDir dir;
+    const RgbaImage img = pattern(4, 4);
+    const Bytes old = {'o', 'l', 'd'};
+    ASSERT_TRUE(testing::write_file_bytes(dir / "keep.xyz", old));
+    fs::create_directory(dir / "folder.png");
+
+    struct Case {
+        const char* why;
+        fs::path target;
+    };
+    const Case cases[] = {
+        {"no extension", dir / "noext"},
+        {"an extension without a format", dir / "keep.xyz"},
+        {"the target is a folder", dir / "folder.png"},
+        {"the folder is missing", dir / "missing" / "a.png"},
+    };
+    for (const Case& c : cases) {
+        const auto error = write_image_file(c.target, img);
+        ASSERT_TRUE(error.has_value()) << c.why;
+        EXPECT_TRUE(starts_with(*error, "저장 실패: ")) << *error;
+        EXPECT_GT(error->size(), std::string("저장 실패: ").size()) << c.why;
+    }
+    EXPECT_FALSE(fs::exists(dir / "noext"));
+    EXPECT_EQ(read_file_bytes(dir / "keep.xyz"), old);
+    EXPECT_TRUE(fs::is_directory(dir / "folder.png"));
+    EXPECT_TRUE(fs::is_empty(dir / "folder.png"));
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+    // Nothing was left behind beside the targets either.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 2u);
+}
+
+// Workers are not started; the tests put entries into the cache themselves.
+class NoPreloadWorkers {
+public:
+    NoPreloadWorkers() { previous_ = set_preload_starter([](PreloadJob) {}); }
+    ~NoPreloadWorkers() { set_preload_starter(std::move(previous_)); }
+
+private:
+    PreloadStarter previous_;
+};
+
+class ExportTest : public ::testing::Test {
+protected:
+    fs::path picture(const fs::path& path, const RgbaImage& img) {
+        EXPECT_EQ(encode_picture(path, img), std::nullopt) << path;
+        return path;
+    }
+    void open(const fs::path& path) {
+        open_file(state, gui, path);
+        ASSERT_TRUE(state.current_image.has_value()) << state.status;
+    }
+    // Marks of both sorts: one painted over the view, one drawn into the display copy.
+    void mark_up() {
+        state.edits.push_back(LineMark{{1, 1}, {10, 8}, Color{255, 0, 0, 255}, 3.0f});
+        state.edits.push_back(MosaicMark{{{6, 6}}, 5.0f, 4});
+        state.redo_stack.push_back(RectMark{{0, 0}, {3, 3}, Color{0, 0, 255, 255}, 1.0f});
+        rebuild_display_texture(state, gui);
+    }
+    RgbaImage flattened() const {
+        return flatten_annotations(state.current_image->image, state.edits, state.memo_font.get());
+    }
+    RgbaImage shown_pixels() const { return rgba8_copy(state.current_image->image); }
+    const testing::UploadedTexture& shown_texture() { return gui.live.at(state.current_image->texture.id()); }
+    void put_in_cache(const fs::path& path, PreparedImage prepared) {
+        std::lock_guard lock(state.preload_cache->mutex);
+        state.preload_cache->entries[path] = std::move(prepared);
+    }
+
+    NoPreloadWorkers no_workers;
+    FixtureDir dir;
+    testing::FakeGui gui;
+    AppState state = make_app_state(Settings{}, nullptr);
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(ExportTest, SaveAsWithoutAPictureAsksNothing) {
+    const std::string status = state.status;
+    EXPECT_FALSE(save_as(state, gui));
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_EQ(state.status, status);
+}
+
+TEST_F(ExportTest, SaveDialogOffersPngAndJpegInTheShownFolder) {
+    open(picture(dir / "photo.b.png", pattern(12, 10)));
+    mark_up();
+    const std::string status = state.status;
+    dialogs.cancel();
+    EXPECT_FALSE(save_as(state, gui));
+
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    const auto& asked = dialogs.asked[0];
+    EXPECT_EQ(asked.kind, FileDialogKind::Save);
+    EXPECT_EQ(asked.request.default_name, "photo.b_edited.png");
+    ASSERT_TRUE(asked.request.start_folder.has_value());
+    EXPECT_EQ(*asked.request.start_folder, dir.path());
+    ASSERT_EQ(asked.request.filters.size(), 2u);
+    EXPECT_EQ(asked.request.filters[0].label, "PNG 이미지");
+    EXPECT_EQ(asked.request.filters[0].extensions, (std::vector<std::string>{"png"}));
+    EXPECT_EQ(asked.request.filters[1].label, "JPG 이미지");
+    EXPECT_EQ(asked.request.filters[1].extensions, (std::vector<std::string>{"jpg", "jpeg"}));
+
+    // Cancelled: nothing changed.
+    EXPECT_EQ(state.status, status);
+    EXPECT_EQ(state.edits.size(), 2u);
+    EXPECT_EQ(state.redo_stack.size(), 1u);
+}
+
+TEST_F(ExportTest, SuggestedNameFallsBackToEdited) {
+    open(picture(dir / "a.png", pattern(6, 6)));
+    state.current_image->path = dir / ".png";  // a name whose only dot leads is its own stem
+    EXPECT_EQ(default_save_name(state), ".png_edited.png");
+    state.current_image->path = dir / "a.png";
+
+    state.current_index.reset();  // a picture shown but no current entry
+    dialogs.cancel();
+    save_as(state, gui);
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].request.default_name, "edited.png");
+    EXPECT_FALSE(dialogs.asked[0].request.start_folder.has_value());
+
+#ifndef _WIN32
+    open(picture(dir / fs::path(std::string("bad\xff.png")), pattern(6, 6)));  // a stem that is not UTF-8
+    EXPECT_EQ(default_save_name(state), "edited.png");
+#endif
+}
+
+TEST_F(ExportTest, SaveAsWritesTheMarkedPictureAndKeepsShowingIt) {
+    open(picture(dir / "a.png", pattern(16, 12)));
+    mark_up();
+    state.pixels_modified = true;
+    const RgbaImage want = flattened();
+    const auto list = state.image_list;
+    const auto titles = gui.titles.size();
+
+    const fs::path target = dir / "saved.png";
+    dialogs.pick(target);
+    ASSERT_TRUE(save_as(state, gui)) << state.status;
+
+    EXPECT_EQ(decoded_rgba(target).pixels, want.pixels);
+    EXPECT_EQ(state.status, "저장 완료: " + path_display(target));
+    EXPECT_FALSE(has_unsaved_edits(state));
+    EXPECT_TRUE(state.redo_stack.empty());
+    // The saved marks are now part of the working picture and of what is shown.
+    EXPECT_EQ(shown_pixels().pixels, want.pixels);
+    EXPECT_EQ(shown_texture().pixels, want.pixels);
+    // Still the opened file: the list, index and title stay.
+    EXPECT_EQ(state.image_list, list);
+    EXPECT_EQ(state.current_index, 0u);
+    EXPECT_EQ(state.current_image->path, dir / "a.png");
+    EXPECT_EQ(gui.titles.size(), titles);
+}
+
+TEST_F(ExportTest, FailedSaveKeepsTheMarksAndSaysWhy) {
+    open(picture(dir / "a.png", pattern(8, 8)));
+    mark_up();
+    state.pixels_modified = true;
+    for (const fs::path& target : {dir / "missing" / "x.png", dir / "no_extension"}) {
+        dialogs.pick(target);
+        EXPECT_FALSE(save_as(state, gui));
+        EXPECT_TRUE(starts_with(state.status, "저장 실패: ")) << state.status;
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_EQ(state.edits.size(), 2u);
+        EXPECT_EQ(state.redo_stack.size(), 1u);
+        EXPECT_TRUE(state.pixels_modified);
+    }
+}
+
+TEST_F(ExportTest, DialogThatCannotOpenSaysSo) {
+    open(picture(dir / "a.png", pattern(8, 8)));
+    mark_up();
+    dialogs.fail("no display");
+    EXPECT_FALSE(save_as(state, gui));
+    EXPECT_EQ(state.status, "파일 대화상자를 열 수 없습니다: no display");
+    EXPECT_EQ(state.edits.size(), 2u);
+}
+
+// A neighbour prepared before it was saved over must not come back with its old pixels.
+TEST_F(ExportTest, SaveOverAListedNeighbourForgetsItsPreparedCopy) {
+    open(picture(dir / "a.png", pattern(10, 10)));
+    const fs::path b = picture(dir / "b.png", RgbaImage(10, 10));
+    scan_folder(state, dir.path());
+    std::string error;
+    auto stale = prepare_file(b, error);
+    ASSERT_TRUE(stale) << error;
+    put_in_cache(b, std::move(*stale));
+
+    mark_up();
+    const RgbaImage want = flattened();
+    dialogs.pick(b);
+    ASSERT_TRUE(save_as(state, gui)) << state.status;
+    load_image(state, gui, 1);
+    ASSERT_EQ(state.current_image->path, b);
+    EXPECT_EQ(shown_pixels().pixels, want.pixels);
+}
+
+TEST_F(ExportTest, WriteBackShowsTheFileAsWrittenEvenOverAStalePreparedCopy) {
+    const fs::path a = picture(dir / "a.png", pattern(14, 9));
+    picture(dir / "b.png", RgbaImage(14, 9));
+    open(a);
+    // A worker prepared the file before it was written over.
+    std::string error;
+    auto stale = prepare_file(a, error);
+    ASSERT_TRUE(stale) << error;
+    put_in_cache(a, std::move(*stale));
+
+    mark_up();
+    const RgbaImage want = flattened();
+    ASSERT_TRUE(overwrite_file(state, gui)) << state.status;
+    EXPECT_EQ(decoded_rgba(a).pixels, want.pixels);
+    EXPECT_EQ(state.status, "원본 덮어쓰기 완료: " + path_display(a));
+    EXPECT_EQ(shown_pixels().pixels, want.pixels);
+    EXPECT_EQ(shown_texture().pixels, want.pixels);
+    EXPECT_FALSE(has_unsaved_edits(state));
+    EXPECT_TRUE(state.redo_stack.empty());
+
+    // Paging away and back shows the written pixels too.
+    load_image(state, gui, 1);
+    load_image(state, gui, 0);
+    ASSERT_EQ(state.current_image->path, a);
+    EXPECT_EQ(shown_pixels().pixels, want.pixels);
+}
+
+TEST_F(ExportTest, FailedWriteBackKeepsTheFileAndTheMarks) {
+    const fs::path a = picture(dir / "a.png", pattern(8, 8));
+    open(a);
+    mark_up();
+    const Bytes before = read_file_bytes(a);
+    fs::permissions(a, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_FALSE(overwrite_file(state, gui));
+    fs::permissions(a, fs::perms::owner_all);
+    EXPECT_TRUE(starts_with(state.status, "저장 실패: ")) << state.status;
+    EXPECT_EQ(read_file_bytes(a), before);
+    EXPECT_EQ(state.edits.size(), 2u);
+    EXPECT_EQ(state.redo_stack.size(), 1u);
+}
+
+// After an opening whose first load failed, the index names a file of the new list while the
+// old picture is still shown: write-back (and the suggested name) go to the shown file.
+TEST_F(ExportTest, WriteBackReachesOnlyTheShownFile) {
+    fs::create_directory(dir / "x");
+    fs::create_directory(dir / "y");
+    const fs::path a = picture(dir / "x" / "a.png", pattern(8, 8));
+    const fs::path broken = dir / "y" / "broken.png";
+    const Bytes garbage = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'};
+    ASSERT_TRUE(testing::write_file_bytes(broken, garbage));
+    open(a);
+    open_folder(state, gui, dir / "y");
+    ASSERT_EQ(state.image_list, std::vector<fs::path>{broken});
+    ASSERT_EQ(state.current_index, 0u);
+    ASSERT_EQ(state.current_image->path, a);
+
+    EXPECT_EQ(default_save_name(state), "a_edited.png");
+    mark_up();
+    const RgbaImage want = flattened();
+    ASSERT_TRUE(overwrite_file(state, gui)) << state.status;
+    EXPECT_EQ(read_file_bytes(broken), garbage);
+    EXPECT_EQ(decoded_rgba(a).pixels, want.pixels);
+}
+
+TEST_F(ExportTest, WriteBackWithoutAPictureDoesNothing) {
+    const std::string status = state.status;
+    EXPECT_FALSE(overwrite_file(state, gui));
+    EXPECT_EQ(state.status, status);
+}
+
+}  // namespace
+}  // namespace pelmora
