@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -354,8 +355,12 @@ TEST_F(CentralViewPicture, PaintsShadowBackingAndPicture) {
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].texture, s.current_image->texture.id());
     EXPECT_EQ(images[0].r, pic);
-    // Image last: shadow and backing lie under the picture.
-    EXPECT_TRUE(std::holds_alternative<ImageCall>(painter.calls.back()));
+    // Shadow and backing lie under the picture; only the overlays (within their clip) follow it.
+    const auto image_at = std::find_if(painter.calls.begin(), painter.calls.end(),
+                                       [](const auto& c) { return std::holds_alternative<ImageCall>(c); });
+    for (auto it = painter.calls.begin(); it != image_at; ++it) EXPECT_TRUE(std::holds_alternative<RectCall>(*it));
+    ASSERT_NE(image_at, painter.calls.end());
+    EXPECT_TRUE(std::holds_alternative<testing::ClipCall>(*(image_at + 1)));
 }
 
 TEST_F(CentralViewPicture, SmallPictureIsNotEnlarged) {

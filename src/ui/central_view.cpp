@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/keyboard_map.h"
+#include "document/loader.h"
 #include "document/numeric.h"
 #include "imgui.h"
 #include "imgui_internal.h"
@@ -140,13 +141,17 @@ void show_image_view(AppState& s, GuiContext& gui, Painter& p, const ThemePalett
     // The picture stands where zoom and pan put it now; this frame's drags show from the next.
     const ViewGeometry g = view_geometry(f.area, s.pan, s.zoom, w, h);
     if (!f.dialog_open) {
-        if (drag_pans(s.tool, f.pointer, s.memo_drag.has_value())) {
+        // A press that grabs a memo drags the memo from its first frame on, not the picture.
+        if (drag_pans(s.tool, f.pointer, s.memo_drag.has_value() || press_grabs_memo(s, g, f))) {
             s.pan = {s.pan.x + f.pointer.delta.x, s.pan.y + f.pointer.delta.y};
             s.fit_to_window = false;
         }
         handle_view_input(s, g, f, display_needs_rebuild);
     }
 
+    // A texture scaled down for the first look gives way to the whole picture once it is drawn
+    // larger than that texture.
+    upgrade_texture_for_zoom(s, gui, g.picture.width() * f.pixels_per_point, g.picture.height() * f.pixels_per_point);
     paint_picture(p, g, s.current_image->texture.id());
     paint_view_overlays(s, p, g, f);
 }
@@ -200,6 +205,7 @@ void draw_central_view(AppState& s, GuiContext& gui, const ThemePalette& palette
     frame.shift = input.shift;
     frame.alt = input.alt;
     frame.pointer = s.view_gestures.update(sample);
+    frame.pixels_per_point = io.DisplayFramebufferScale.x > 0.0f ? io.DisplayFramebufferScale.x : 1.0f;
 
     ImGuiPainter painter(ImGui::GetWindowDrawList());
     show_image_view(s, gui, painter, palette, frame, display_needs_rebuild);

@@ -24,6 +24,9 @@ constexpr char32_t kExtraGlyphs[] = {0x2026 /* … ellipsis */, 0xFFFD /* replac
 
 constexpr float kBakedRegular[] = {9.0f, 12.0f, kBodyTextSize, 16.0f, 19.0f};
 constexpr float kBakedBold[] = {12.0f, kBodyTextSize, 16.0f};
+// Memo text at high zooms: each step about 1.5 times the last, so a text is never drawn from a
+// size much larger than its own; above the largest it is scaled up (and softens).
+constexpr float kBakedLarge[] = {28.0f, 42.0f, 64.0f, 96.0f};
 
 UiFonts* g_current = nullptr;
 
@@ -130,6 +133,21 @@ bool note_text(UiFonts& fonts, std::string_view utf8) {
     return added;
 }
 
+bool note_large_text(UiFonts& fonts, std::string_view utf8) {
+    bool added = false;
+    for_each_codepoint(utf8, [&](char32_t cp) {
+        if (cp < 0x80 || cp > 0x10FFFF) return;
+        if (fonts.large_glyphs.insert(cp).second) added = true;
+    });
+    // The large sizes are baked only once some text needs them.
+    if (!fonts.large_needed) {
+        fonts.large_needed = true;
+        added = true;
+    }
+    if (added) fonts.dirty = true;
+    return added;
+}
+
 void build_font_atlas(UiFonts& fonts, ImFontAtlas& atlas) {
     atlas.Clear();
     fonts.baked.clear();
@@ -170,6 +188,29 @@ void build_font_atlas(UiFonts& fonts, ImFontAtlas& atlas) {
         if (s != kBodyTextSize) add(*fonts.regular, s, false);
     if (fonts.bold)
         for (float s : kBakedBold) add(*fonts.bold, s, true);
+    if (fonts.large_needed) {
+        static ImVector<ImWchar> large_kept;
+        large_kept.clear();
+        large_kept.push_back(0x20);
+        large_kept.push_back(0x7E);
+        for (char32_t cp : fonts.large_glyphs) {
+            large_kept.push_back(static_cast<ImWchar>(cp));
+            large_kept.push_back(static_cast<ImWchar>(cp));
+        }
+        large_kept.push_back(0);
+        for (float size : kBakedLarge) {
+            ImFontConfig cfg;
+            cfg.FontDataOwnedByAtlas = false;
+            cfg.OversampleH = 1;  // large glyphs need no horizontal oversampling
+            cfg.OversampleV = 1;
+            cfg.PixelSnapH = false;
+            std::snprintf(cfg.Name, sizeof cfg.Name, "malgun %.1f large", size);
+            ImFont* f = atlas.AddFontFromMemoryTTF(const_cast<std::uint8_t*>(fonts.regular->data()),
+                                                   static_cast<int>(fonts.regular->size()), size, &cfg,
+                                                   large_kept.Data);
+            if (f) fonts.baked.push_back({size, false, f, true});
+        }
+    }
     atlas.Build();
     fonts.dirty = false;
 }
@@ -185,12 +226,27 @@ FontChoice choose_font(const UiFonts& fonts, float size, bool bold) {
         return b_up ? b.size < best->size : b.size > best->size;
     };
     for (const auto& b : fonts.baked)
-        if (b.bold == bold && better(b)) best = &b;
+        if (!b.large && b.bold == bold && better(b)) best = &b;
     if (!best)
         for (const auto& b : fonts.baked)
-            if (better(b)) best = &b;
+            if (!b.large && better(b)) best = &b;
     if (!best) return {};
     return {best->font, best->size > 0 ? size / best->size : 1.0f};
+}
+
+FontChoice choose_large_font(const UiFonts& fonts, float size) {
+    const UiFonts::Baked* best = nullptr;
+    if (size > kLargestUiTextSize) {
+        for (const auto& b : fonts.baked) {
+            if (!b.large) continue;
+            // The smallest large size at or above the wanted one, else the largest below it.
+            const bool b_up = b.size >= size;
+            const bool best_up = best && best->size >= size;
+            if (!best || (b_up != best_up ? b_up : (b_up ? b.size < best->size : b.size > best->size))) best = &b;
+        }
+    }
+    if (!best) return choose_font(fonts, size, false);
+    return {best->font, size / best->size};
 }
 
 UiFonts* current_ui_fonts() { return g_current; }

@@ -36,16 +36,22 @@ std::vector<std::filesystem::path> bold_font_candidates();
 
 // Sizes baked into the atlas; other sizes draw the nearest baked size scaled.
 inline constexpr float kBodyTextSize = 14.0f;
+// The interface's largest text. Text drawn larger (memos at a high zoom) comes from a second set
+// of large sizes, baked only with the characters that have been shown that large.
+inline constexpr float kLargestUiTextSize = 19.0f;
 
 struct UiFonts {
     std::shared_ptr<const std::vector<std::uint8_t>> regular;  // none: ImGui's own font serves
     std::shared_ptr<const std::vector<std::uint8_t>> bold;
     std::set<char32_t> glyphs;  // every character baked (beyond printable ASCII)
+    std::set<char32_t> large_glyphs;  // every character baked at the large sizes (beyond ASCII)
+    bool large_needed = false;        // some text was drawn large: bake the large sizes
     bool dirty = true;          // the atlas must be rebuilt before the next frame
     struct Baked {
         float size;
         bool bold;
         ImFont* font;
+        bool large = false;  // one of the large sizes, with only the large glyphs
     };
     std::vector<Baked> baked;
 };
@@ -59,6 +65,8 @@ UiFonts make_ui_fonts(std::shared_ptr<const std::vector<std::uint8_t>> regular,
 // Adds the characters of a text that is shown; returns true when any was new (the atlas is then
 // dirty). Characters the font lacks are still added once, so they do not cause rebuilds again.
 bool note_text(UiFonts& fonts, std::string_view utf8);
+// The same for text drawn larger than the interface's sizes.
+bool note_large_text(UiFonts& fonts, std::string_view utf8);
 // Rebuilds the atlas (the renderer must upload its texture again afterwards).
 void build_font_atlas(UiFonts& fonts, ImFontAtlas& atlas);
 
@@ -68,6 +76,9 @@ struct FontChoice {
     float scale = 1.0f;
 };
 FontChoice choose_font(const UiFonts& fonts, float size, bool bold);
+// For text above the interface's sizes: the nearest large size when any is baked, else as
+// `choose_font`. Only for texts that went through `note_large_text`.
+FontChoice choose_large_font(const UiFonts& fonts, float size);
 
 // The fonts in use by the running program (set by start-up), for the interface code.
 UiFonts* current_ui_fonts();

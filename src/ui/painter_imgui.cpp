@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <type_traits>
 
@@ -16,11 +17,13 @@ static_assert(std::is_same_v<ImTextureID, void*>, "textures are handed to ImGui 
 ImU32 col(Color c) { return IM_COL32(c.r, c.g, c.b, c.a); }
 ImVec2 v(Vec2 p) { return {p.x, p.y}; }
 
-// The font that draws `size` best: the nearest baked size of the interface font, else ImGui's
-// current font. ImGui scales it to the asked size when drawing.
+// The font that draws `size` best: the nearest baked size of the interface font (of the large
+// sizes above the interface's own), else ImGui's current font. ImGui scales it to the asked size
+// when drawing.
 ImFont* font_for(float size) {
     if (UiFonts* fonts = current_ui_fonts()) {
-        if (FontChoice c = choose_font(*fonts, size, false); c.font) return c.font;
+        const FontChoice c = size > kLargestUiTextSize ? choose_large_font(*fonts, size) : choose_font(*fonts, size, false);
+        if (c.font) return c.font;
     }
     return ImGui::GetFont();
 }
@@ -29,7 +32,38 @@ ImFont* font_for(float size) {
 // 65536 of them, so long paths go out in pieces that share their end points.
 constexpr std::size_t kPolylineChunk = 8000;
 
+// How far the path turns at point k: 1 - cos of the angle between its two segments (0 straight,
+// 2 turning back); a point with an empty segment counts as the worst place to cut.
+float turn_at(std::span<const Vec2> pts, std::size_t k) {
+    const Vec2 a{pts[k].x - pts[k - 1].x, pts[k].y - pts[k - 1].y};
+    const Vec2 b{pts[k + 1].x - pts[k].x, pts[k + 1].y - pts[k].y};
+    const float la = std::sqrt(a.x * a.x + a.y * a.y), lb = std::sqrt(b.x * b.x + b.y * b.y);
+    if (!(la > 0.0f && lb > 0.0f)) return 3.0f;
+    return 1.0f - (a.x * b.x + a.y * b.y) / (la * lb);
+}
+
 }  // namespace
+
+std::vector<std::size_t> polyline_cuts(std::span<const Vec2> pts, std::size_t max_points) {
+    std::vector<std::size_t> cuts;
+    if (max_points < 3) max_points = 3;
+    std::size_t start = 0;
+    while (pts.size() - start > max_points) {
+        const std::size_t last = start + max_points - 1;  // the piece [start, last] is full
+        std::size_t best = last;
+        float best_turn = 4.0f;
+        for (std::size_t k = last; k > start + max_points * 3 / 4; --k) {
+            const float t = turn_at(pts, k);
+            if (t < best_turn) {
+                best_turn = t;
+                best = k;
+            }
+        }
+        cuts.push_back(best);
+        start = best;
+    }
+    return cuts;
+}
 
 void* imgui_texture(TextureId id) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)); }
 
@@ -38,11 +72,16 @@ void ImGuiPainter::line(Vec2 a, Vec2 b, float width, Color color) { list_->AddLi
 void ImGuiPainter::polyline(std::span<const Vec2> points, float width, Color color) {
     static_assert(sizeof(Vec2) == sizeof(ImVec2));
     if (points.size() < 2) return;
-    for (std::size_t start = 0; start + 1 < points.size(); start += kPolylineChunk - 1) {
-        const std::size_t n = std::min(kPolylineChunk, points.size() - start);
-        list_->AddPolyline(reinterpret_cast<const ImVec2*>(points.data() + start), static_cast<int>(n), col(color),
-                           ImDrawFlags_None, width);
+    auto piece = [&](std::size_t from, std::size_t to) {
+        list_->AddPolyline(reinterpret_cast<const ImVec2*>(points.data() + from), static_cast<int>(to - from + 1),
+                           col(color), ImDrawFlags_None, width);
+    };
+    std::size_t start = 0;
+    for (std::size_t cut : polyline_cuts(points, kPolylineChunk)) {
+        piece(start, cut);
+        start = cut;
     }
+    piece(start, points.size() - 1);
 }
 
 void ImGuiPainter::circle_filled(Vec2 centre, float radius, Color color) {
@@ -64,7 +103,10 @@ void ImGuiPainter::rect(ScreenRect r, float corner_radius, Color fill, Stroke st
 
 void ImGuiPainter::text(Vec2 at, TextAnchor anchor, float size, Color color, std::string_view utf8) {
     if (utf8.empty()) return;
-    if (UiFonts* fonts = current_ui_fonts()) note_text(*fonts, utf8);
+    if (UiFonts* fonts = current_ui_fonts()) {
+        note_text(*fonts, utf8);
+        if (size > kLargestUiTextSize) note_large_text(*fonts, utf8);
+    }
     ImFont* font = font_for(size);
     ImVec2 pos = v(at);
     if (anchor == TextAnchor::Centre) {

@@ -1,6 +1,9 @@
 // The painter over an ImGui draw list.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "ui/painter.h"
 
 struct ImDrawList;
@@ -25,6 +28,12 @@ public:
 private:
     ImDrawList* list_;
 };
+
+// Where a long open path is cut into pieces of at most `max_points` points that one draw command
+// can hold: the indices of the points that end one piece and start the next (each shared by
+// both). Each cut lies where the path runs straightest within the last quarter of the piece, so
+// the flat ends of the two pieces meet without a gap or an overlap.
+std::vector<std::size_t> polyline_cuts(std::span<const Vec2> points, std::size_t max_points);
 
 // The ImGui texture handle of one of the program's textures.
 void* imgui_texture(TextureId id);
