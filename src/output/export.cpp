@@ -46,9 +46,8 @@ constexpr const char* kOutOfMemory = "저장 실패: 메모리가 부족합니�
 // picture, so what is shown, written back or saved later still holds them.
 void burn_in_saved_marks(AppState& s, GuiContext& gui, RgbaImage&& flat) {
     LoadedImage& shown = *s.current_image;
-    if (!s.edits.empty()) {
-        Texture texture = upload_rgba_texture(gui, "display_image", flat);
-        if (texture) shown.texture = std::move(texture);
+    const bool had_marks = !s.edits.empty();
+    if (had_marks) {
         shown.width = flat.width;
         shown.height = flat.height;
         shown.image = picture_from_rgba(std::move(flat));
@@ -58,6 +57,8 @@ void burn_in_saved_marks(AppState& s, GuiContext& gui, RgbaImage&& flat) {
     s.redo_stack.clear();
     s.memo_drag.reset();  // it named an entry of the emptied list
     s.pixels_modified = false;
+    // The display shows the new working picture, which now holds every mark.
+    if (had_marks) rebuild_display_texture(s, gui);
 }
 
 void report_dialog_failure(AppState& s, const FileDialogAnswer& answer) {
