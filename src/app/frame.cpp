@@ -17,6 +17,9 @@
 #include "output/export.h"
 #include "output/open_dialog.h"
 #include "ui/central_view.h"
+#include "ui/file_info_window.h"
+#include "ui/help_window.h"
+#include "ui/memo_editor.h"
 #include "ui/theme.h"
 #include "ui/unsaved_prompt.h"
 
@@ -137,6 +140,11 @@ void update(AppState& s, GuiContext& gui, const FrameInput& input, Vec2 window_s
         const PendingAction held = *s.pending_action;
         show_unsaved_prompt(s, gui, held, input.key(Key::Escape));
     }
+    // 9.3-9.5: help, file information and the memo editor, each answer applied right after its
+    // window. One Escape press cancels every one of them that is open.
+    show_help_window(s, gui, palette, input.key(Key::Escape));
+    show_file_info_window(s, input.key(Key::Escape));
+    show_memo_editor(s, memo_editor_keys(input));
 
     // 10. Central view.
     bool display_needs_rebuild = false;
