@@ -180,25 +180,32 @@ void BM_CodecPngDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_CodecPngDecode)->Unit(benchmark::kMillisecond);
 
-// A load that finds no prepared entry: decode, orientation, texture-ready pixels, upload.
-void BM_LoadMiss(benchmark::State& state, bool png) {
+// A full-HD screen: 24-megapixel pictures are first shown through a copy scaled to 1620x1080.
+constexpr DisplayBound kScreen{1920, 1080};
+
+// A load that finds no prepared entry: decode, orientation, texture-ready pixels, upload; with a
+// display bound, the scaled-down copy is made on the main thread.
+void BM_LoadMiss(benchmark::State& state, bool png, DisplayBound bound) {
     testing::FakeGui gui = quiet_gui();
     AppState app;
     app.preload_cache = std::make_shared<PreloadCache>();
+    publish_display_bound(*app.preload_cache, bound);
     app.image_list = {png ? fixtures().png : fixtures().jpeg};
     for (auto _ : state) load_image(app, gui, 0);
 }
-BENCHMARK_CAPTURE(BM_LoadMiss, jpeg, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LoadMiss, png, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadMiss, jpeg, false, DisplayBound{})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadMiss, png, true, DisplayBound{})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadMiss, jpeg_screen_bound, false, kScreen)->Unit(benchmark::kMillisecond);
 
 // A load whose entry a worker prepared: metadata, one lock, one removal and the upload.
-void BM_LoadHit(benchmark::State& state) {
+void BM_LoadHit(benchmark::State& state, DisplayBound bound) {
     testing::FakeGui gui = quiet_gui();
     AppState app;
     app.preload_cache = std::make_shared<PreloadCache>();
+    publish_display_bound(*app.preload_cache, bound);
     app.image_list = {fixtures().jpeg};
     std::string error;
-    const auto prepared = prepare_file(fixtures().jpeg, error);
+    const auto prepared = prepare_file(fixtures().jpeg, error, bound);
     for (auto _ : state) {
         state.PauseTiming();
         app.preload_cache->entries.insert_or_assign(fixtures().jpeg, *prepared);  // shares the pixels
@@ -206,12 +213,24 @@ void BM_LoadHit(benchmark::State& state) {
         load_image(app, gui, 0);
     }
 }
-BENCHMARK(BM_LoadHit)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LoadHit, whole, DisplayBound{})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LoadHit, screen_bound, kScreen)->Unit(benchmark::kMicrosecond);
+
+// The copy for the first texture that a worker (or a load that missed) makes of a decoded
+// 24-megapixel RGB picture: area average down to the screen, as opaque RGBA.
+void BM_DisplayPixels24MpToScreen(benchmark::State& state) {
+    const Picture picture = decode_picture(fixtures().jpeg).picture;
+    for (auto _ : state) {
+        const Picture small = display_pixels(picture, kScreen);
+        benchmark::DoNotOptimize(small.data());
+    }
+}
+BENCHMARK(BM_DisplayPixels24MpToScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Paging through the folder twice. `wait` lets each worker finish before the next page (paging
 // at reading speed); without it the pages follow each other at once, as with a held key, and
 // the workers pile up.
-void BM_PagingPeakMemory(benchmark::State& state, bool wait) {
+void BM_PagingPeakMemory(benchmark::State& state, bool wait, DisplayBound bound) {
     const auto& files = fixtures().folder;
     for (auto _ : state) {
         std::vector<std::thread> workers;
@@ -221,6 +240,7 @@ void BM_PagingPeakMemory(benchmark::State& state, bool wait) {
         testing::FakeGui gui = quiet_gui();
         AppState app;
         app.preload_cache = std::make_shared<PreloadCache>();
+        publish_display_bound(*app.preload_cache, bound);
         app.image_list = files;
         const double before = current_mib();
         reset_peak();
@@ -243,8 +263,14 @@ void BM_PagingPeakMemory(benchmark::State& state, bool wait) {
         set_preload_starter(previous);
     }
 }
-BENCHMARK_CAPTURE(BM_PagingPeakMemory, reading_speed, true)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PagingPeakMemory, held_key, false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PagingPeakMemory, reading_speed, true, DisplayBound{})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PagingPeakMemory, held_key, false, DisplayBound{})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PagingPeakMemory, reading_speed_screen_bound, true, kScreen)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PagingPeakMemory, held_key_screen_bound, false, kScreen)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pelmora

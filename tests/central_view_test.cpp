@@ -11,6 +11,7 @@
 #include "imgui_internal.h"
 #include "support/fake_gui.h"
 #include "support/imgui_headless.h"
+#include "support/picture_fixtures.h"
 #include "support/recording_painter.h"
 #include "ui/maker.h"
 #include "ui/painter_imgui.h"
@@ -454,6 +455,34 @@ TEST_F(CentralViewPicture, AnEmptyViewKeepsTheZoom) {
         run(f);
         EXPECT_FLOAT_EQ(s.zoom, 0.5f);
         EXPECT_TRUE(std::isfinite(painter.all<ImageCall>()[0].r.min.x));
+    }
+}
+
+// A picture first shown through a texture scaled to fit: the view keeps that texture while the
+// picture is drawn no larger than it, and has the whole picture uploaded once, as soon as it is.
+TEST_F(CentralViewPicture, ZoomPastTheScaledDownTextureShowsTheWholePicture) {
+    struct Case {
+        float pixels_per_point;
+        int wheel_steps_before_upgrade;  // from the fit, by wheel steps of 1.08
+    };
+    for (const Case c : {Case{1.0f, 1}, Case{2.0f, 0}}) {
+        show_picture(2000, 1000);
+        s.current_image->image = testing::make_picture(2000, 1000, PixelLayout::Rgb);
+        s.current_image->texture = Texture(&gui, gui.upload_texture("p.png", 1000, 500, TexelFormat::Rgba8, nullptr),
+                                           1000, 500);
+        s.current_image->texture_reduced = true;
+        const std::size_t uploads = gui.uploads.size();
+        for (int step = 0; step <= 3; ++step) {
+            ViewFrame f = frame(Vec2{500, 360}, {}, step == 0 ? 0.0f : 50.0f);
+            f.pixels_per_point = c.pixels_per_point;
+            run(f);
+            const bool upgraded = step >= c.wheel_steps_before_upgrade;
+            ASSERT_EQ(gui.uploads.size(), uploads + (upgraded ? 1 : 0)) << c.pixels_per_point << " step " << step;
+            EXPECT_EQ(s.current_image->texture.width(), upgraded ? 2000u : 1000u);
+            EXPECT_EQ(painter.all<ImageCall>()[0].texture, s.current_image->texture.id());
+        }
+        EXPECT_EQ(gui.uploads.back().width, 2000u);
+        EXPECT_EQ(gui.uploads.back().name, "p.png");
     }
 }
 

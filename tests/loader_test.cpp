@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "document/catalogue.h"
 #include "document/codec.h"
+#include "document/crop_rotate.h"
 #include "document/preload.h"
+#include "document/raster.h"
 #include "support/fake_gui.h"
 #include "support/picture_fixtures.h"
 
@@ -556,6 +560,349 @@ TEST_F(LoaderTest, OpenFileAloneInItsFolder) {
     EXPECT_EQ(state.image_list, std::vector<fs::path>{pic});
     ASSERT_TRUE(state.current_image) << state.status;
     EXPECT_EQ(state.status, "[1/1] pic.gif  (6×4, 0 KB)");
+}
+
+// ---- The first texture at the display bound, and the whole picture when the zoom needs it ----
+
+TEST(DisplaySizeTest, FitsTheBoundWithoutEnlarging) {
+    struct Case {
+        std::uint32_t w, h;
+        DisplayBound bound;
+        std::uint32_t dw, dh;
+    };
+    const Case cases[] = {
+        {6000, 4000, {1600, 1000}, 1500, 1000},  // the height decides
+        {6000, 4000, {1920, 1080}, 1620, 1080},
+        {4000, 6000, {1600, 1000}, 667, 1000},
+        {8000, 1000, {1600, 1000}, 1600, 200},   // the width decides
+        {1600, 1000, {1600, 1000}, 1600, 1000},  // fits exactly
+        {800, 600, {1600, 1000}, 800, 600},      // never enlarged
+        {100000, 1, {1600, 1000}, 1600, 1},      // each side at least 1
+        {1, 100000, {1600, 1000}, 1, 1000},
+        {6000, 4000, {}, 6000, 4000},            // no bound known
+        {6000, 4000, {1600, 0}, 6000, 4000},
+    };
+    for (const auto& c : cases) {
+        const auto [dw, dh] = display_size_for(c.w, c.h, c.bound);
+        EXPECT_EQ(dw, c.dw) << c.w << "x" << c.h << " in " << c.bound.width << "x" << c.bound.height;
+        EXPECT_EQ(dh, c.dh) << c.w << "x" << c.h << " in " << c.bound.width << "x" << c.bound.height;
+    }
+}
+
+// The area average of the pixels under each output pixel, in doubles, colours weighted by alpha.
+std::vector<double> reference_scale(const Bytes& in, std::uint32_t w, std::uint32_t h, std::size_t ch,
+                                    std::uint32_t ow, std::uint32_t oh) {
+    const bool alpha = ch == 2 || ch == 4;
+    std::vector<double> out(static_cast<std::size_t>(ow) * oh * ch);
+    const double sx = static_cast<double>(w) / ow, sy = static_cast<double>(h) / oh;
+    for (std::uint32_t oy = 0; oy < oh; ++oy)
+        for (std::uint32_t ox = 0; ox < ow; ++ox) {
+            std::vector<double> sum(ch, 0.0);
+            const double x0 = ox * sx, x1 = (ox + 1) * sx, y0 = oy * sy, y1 = (oy + 1) * sy;
+            for (auto y = static_cast<std::uint32_t>(y0); y < std::min<double>(y1, h); ++y)
+                for (auto x = static_cast<std::uint32_t>(x0); x < std::min<double>(x1, w); ++x) {
+                    const double cover = (std::min<double>(x1, x + 1) - std::max<double>(x0, x)) *
+                                         (std::min<double>(y1, y + 1) - std::max<double>(y0, y)) / (sx * sy);
+                    const std::uint8_t* px = in.data() + (static_cast<std::size_t>(y) * w + x) * ch;
+                    const double a = alpha ? px[ch - 1] : 1.0;
+                    for (std::size_t c = 0; c < ch; ++c)
+                        sum[c] += cover * (alpha && c + 1 == ch ? px[c] : px[c] * a);
+                }
+            double* o = out.data() + (static_cast<std::size_t>(oy) * ow + ox) * ch;
+            for (std::size_t c = 0; c < ch; ++c) {
+                if (alpha && c + 1 < ch) o[c] = sum[ch - 1] > 0 ? sum[c] / sum[ch - 1] : 0.0;
+                else o[c] = sum[c];
+            }
+        }
+    return out;
+}
+
+// Every layout, odd ratios, and a picture large enough to be scaled in bands on several threads:
+// within one level of the exact average everywhere (colours of nearly clear pixels aside).
+TEST(ScaleDownTest, MatchesTheExactAreaAverage) {
+    struct Case {
+        std::uint32_t w, h;
+        std::size_t ch;
+        std::uint32_t ow, oh;
+    };
+    const Case cases[] = {
+        {7, 5, 1, 3, 2},     {7, 5, 2, 3, 2},     {13, 11, 3, 4, 5},  {13, 11, 4, 5, 4},
+        {9, 9, 3, 9, 1},     {5, 40, 4, 1, 7},    {64, 48, 3, 63, 47}, {1200, 900, 3, 331, 233},
+        {1100, 1000, 4, 97, 89},
+    };
+    std::mt19937 rng(5);
+    for (const auto& c : cases) {
+        Bytes in(static_cast<std::size_t>(c.w) * c.h * c.ch);
+        for (auto& b : in) b = static_cast<std::uint8_t>(rng());
+        const Bytes out = scale_down_area(in.data(), c.w, c.h, c.ch, c.ow, c.oh);
+        ASSERT_EQ(out.size(), static_cast<std::size_t>(c.ow) * c.oh * c.ch);
+        const std::vector<double> want = reference_scale(in, c.w, c.h, c.ch, c.ow, c.oh);
+        const bool alpha = c.ch == 2 || c.ch == 4;
+        double worst = 0.0;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const std::size_t c0 = i % c.ch;
+            if (alpha && c0 + 1 < c.ch && want[i - c0 + c.ch - 1] < 2.0) continue;  // colour of a clear pixel
+            worst = std::max(worst, std::fabs(out[i] - want[i]));
+        }
+        EXPECT_LE(worst, 1.0) << c.w << "x" << c.h << "x" << c.ch << " to " << c.ow << "x" << c.oh;
+    }
+}
+
+TEST(DisplayPixelsTest, EveryLayoutScaledToSmallRgba) {
+    const PixelLayout layouts[] = {PixelLayout::Gray, PixelLayout::GrayAlpha, PixelLayout::Rgb, PixelLayout::Rgba};
+    for (const PixelLayout layout : layouts) {
+        for (const SampleType sample : {SampleType::U8, SampleType::U16, SampleType::F32}) {
+            const Picture p = testing::make_picture(30, 20, layout, sample);
+            const Picture small = display_pixels(p, {15, 15});
+            EXPECT_EQ(small.width, 15u);
+            EXPECT_EQ(small.height, 10u);
+            EXPECT_TRUE(small.is_rgba8());
+            // The same as scaling the whole picture's RGBA conversion, within rounding.
+            const RgbaImage whole = rgba8_copy(p);
+            const Bytes want = scale_down_area(whole.pixels.data(), 30, 20, 4, 15, 10);
+            ASSERT_EQ(small.bytes->size(), want.size());
+            int worst = 0;
+            for (std::size_t i = 0; i < want.size(); ++i) {
+                if (i % 4 != 3 && want[i - i % 4 + 3] < 2) continue;  // colour of a clear pixel
+                worst = std::max(worst, std::abs(int{(*small.bytes)[i]} - int{want[i]}));
+            }
+            EXPECT_LE(worst, 1) << static_cast<int>(layout) << " " << static_cast<int>(sample);
+        }
+    }
+}
+
+// A picture past the bound shows first through a copy scaled to fit it: opaque RGBA, the
+// quadrants kept; the working image, the status and the size stay those of the picture.
+TEST_F(LoaderTest, PictureLargerThanTheDisplayBoundIsFirstShownScaledDown) {
+    const fs::path p = dir / "wide.png";
+    ASSERT_TRUE(testing::write_file_bytes(p, testing::png_bytes(testing::make_quadrant_picture(40, 30))));
+    publish_display_bound(*state.preload_cache, {16, 16});
+    state.image_list = {p};
+    load_image(state, gui, 0);
+    ASSERT_TRUE(state.current_image) << state.status;
+    EXPECT_EQ(state.status, "[1/1] wide.png  (40×30, 0 KB)");
+    EXPECT_EQ(state.current_image->width, 40u);
+    EXPECT_EQ(state.current_image->image.width, 40u);
+    EXPECT_TRUE(state.current_image->texture_reduced);
+    ASSERT_EQ(gui.uploads.size(), 1u);
+    const auto& tex = gui.uploads.back();
+    EXPECT_EQ(tex.name, "wide.png");
+    EXPECT_EQ(tex.width, 16u);
+    EXPECT_EQ(tex.height, 12u);
+    EXPECT_EQ(tex.format, TexelFormat::Rgba8);
+    EXPECT_EQ(state.current_image->texture.width(), 16u);
+    const std::uint8_t* tl = tex.pixels.data() + (1 * 16 + 1) * 4;
+    const std::uint8_t* br = tex.pixels.data() + (10 * 16 + 14) * 4;
+    EXPECT_EQ((Bytes{tl[0], tl[1], tl[2], tl[3]}), (Bytes{255, 0, 0, 255}));
+    EXPECT_EQ((Bytes{br[0], br[1], br[2], br[3]}), (Bytes{255, 255, 255, 255}));
+}
+
+TEST_F(LoaderTest, PictureWithinTheDisplayBoundIsUploadedAsItIs) {
+    const fs::path p = png("fits.png", 40, 30);
+    for (const DisplayBound bound : {DisplayBound{40, 30}, DisplayBound{1000, 1000}, DisplayBound{}}) {
+        publish_display_bound(*state.preload_cache, bound);
+        state.image_list = {p};
+        load_image(state, gui, 0);
+        ASSERT_TRUE(state.current_image) << state.status;
+        const auto& tex = gui.uploads.back();
+        EXPECT_EQ(tex.width, 40u) << bound.width;
+        EXPECT_EQ(tex.format, TexelFormat::Rgb8) << bound.width;
+        EXPECT_EQ(tex.pixels, *state.current_image->image.bytes) << bound.width;
+        EXPECT_FALSE(state.current_image->texture_reduced) << bound.width;
+    }
+}
+
+// A hit uploads the small copy the worker made, as it is: the main thread scales nothing.
+TEST_F(LoaderTest, CacheHitUploadsThePreparedSmallCopy) {
+    const fs::path a = png("a.png"), b = png("b.png", 40, 30);
+    const DisplayBound bound{16, 16};
+    publish_display_bound(*state.preload_cache, bound);
+    std::string error;
+    auto prepared = prepare_file(b, error, bound);
+    ASSERT_TRUE(prepared) << error;
+    EXPECT_EQ(prepared->image.width, 40u);
+    ASSERT_EQ(prepared->pixels.width, 16u);
+    ASSERT_EQ(prepared->pixels.height, 12u);
+    // Marked, so the upload shows that this copy went up unchanged.
+    const Bytes marked(16 * 12 * 4, 77);
+    prepared->pixels.bytes = std::make_shared<const Bytes>(marked);
+    state.preload_cache->entries.emplace(b, std::move(*prepared));
+
+    state.image_list = {a, b};
+    load_image(state, gui, 1);
+    ASSERT_TRUE(state.current_image) << state.status;
+    ASSERT_EQ(gui.uploads.size(), 1u);
+    EXPECT_EQ(gui.uploads[0].width, 16u);
+    EXPECT_EQ(gui.uploads[0].pixels, marked);
+    EXPECT_EQ(state.current_image->image.width, 40u);
+    EXPECT_TRUE(state.current_image->texture_reduced);
+}
+
+// An entry made for another bound (the window moved to another screen, or none was known yet)
+// is scaled again for the bound of now.
+TEST_F(LoaderTest, CacheEntryForAnotherBoundIsScaledAgain) {
+    const fs::path b = png("b.png", 40, 30);
+    for (const DisplayBound made_for : {DisplayBound{}, DisplayBound{32, 32}, DisplayBound{8, 8}}) {
+        std::string error;
+        auto prepared = prepare_file(b, error, made_for);
+        ASSERT_TRUE(prepared) << error;
+        state.preload_cache->entries.insert_or_assign(b, std::move(*prepared));
+        publish_display_bound(*state.preload_cache, {16, 16});
+        state.image_list = {b};
+        load_image(state, gui, 0);
+        EXPECT_EQ(gui.uploads.back().width, 16u) << made_for.width;
+        EXPECT_EQ(gui.uploads.back().height, 12u) << made_for.width;
+    }
+}
+
+// A renderer whose refusals can be switched on.
+class SwitchableGui : public testing::FakeGui {
+public:
+    TextureId upload_texture(std::string_view name, std::uint32_t w, std::uint32_t h, TexelFormat f,
+                             const std::uint8_t* px) override {
+        if (refuse) {
+            ++refused;
+            return 0;
+        }
+        return FakeGui::upload_texture(name, w, h, f, px);
+    }
+    bool refuse = false;
+    int refused = 0;
+};
+
+class ZoomUpgradeTest : public LoaderTest {
+protected:
+    // A 40 x 30 quadrant picture shown through a 16 x 12 texture.
+    void show_scaled_down(GuiContext& g) {
+        const fs::path p = dir / "wide.png";
+        ASSERT_TRUE(testing::write_file_bytes(p, testing::png_bytes(testing::make_quadrant_picture(40, 30))));
+        publish_display_bound(*state.preload_cache, {16, 16});
+        state.image_list = {p};
+        load_image(state, g, 0);
+        ASSERT_TRUE(state.current_image) << state.status;
+        ASSERT_TRUE(state.current_image->texture_reduced);
+    }
+};
+
+TEST_F(ZoomUpgradeTest, DrawnPastTheTextureUploadsTheWholePictureOnce) {
+    show_scaled_down(gui);
+    const TextureId small = state.current_image->texture.id();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    // At the texture's size (a pixel of slack), or with a size that is not a number: nothing.
+    for (const Vec2 drawn : {Vec2{16, 12}, Vec2{8, 6}, Vec2{17, 12.9f}, Vec2{kNaN, kNaN}}) {
+        EXPECT_FALSE(upgrade_texture_for_zoom(state, gui, drawn.x, drawn.y)) << drawn.x;
+    }
+    EXPECT_EQ(gui.uploads.size(), 1u);
+
+    EXPECT_TRUE(upgrade_texture_for_zoom(state, gui, 20, 15));
+    ASSERT_EQ(gui.uploads.size(), 2u);
+    EXPECT_EQ(gui.uploads[1].name, "wide.png");
+    EXPECT_EQ(gui.uploads[1].width, 40u);
+    EXPECT_EQ(gui.uploads[1].format, TexelFormat::Rgb8);  // the working image itself, not widened
+    EXPECT_EQ(gui.uploads[1].pixels, *state.current_image->image.bytes);
+    EXPECT_EQ(state.current_image->texture.width(), 40u);
+    EXPECT_FALSE(state.current_image->texture_reduced);
+    EXPECT_FALSE(gui.live.contains(small));
+    EXPECT_EQ(gui.live.size(), 1u);
+
+    EXPECT_FALSE(upgrade_texture_for_zoom(state, gui, 400, 300));
+    EXPECT_EQ(gui.uploads.size(), 2u);
+}
+
+TEST_F(ZoomUpgradeTest, RefusedUpgradeKeepsTheScaledDownTextureAndIsNotRetried) {
+    SwitchableGui switchable;
+    show_scaled_down(switchable);
+    const TextureId small = state.current_image->texture.id();
+    switchable.refuse = true;
+    EXPECT_FALSE(upgrade_texture_for_zoom(state, switchable, 40, 30));
+    EXPECT_EQ(switchable.refused, 1);
+    EXPECT_EQ(state.current_image->texture.id(), small);
+    EXPECT_EQ(state.current_image->texture.width(), 16u);
+    switchable.refuse = false;
+    EXPECT_FALSE(upgrade_texture_for_zoom(state, switchable, 40, 30));
+    EXPECT_EQ(switchable.uploads.size(), 1u);
+    state.current_image.reset();  // its texture belongs to this test's renderer
+}
+
+// Scaled to the renderer's largest side is as sharp as the renderer allows: nothing to upgrade.
+TEST_F(ZoomUpgradeTest, TextureAtTheLargestSideIsNotUpgraded) {
+    gui.max_side = 16;
+    publish_display_bound(*state.preload_cache, {32, 32});
+    state.image_list = {png("big.png", 40, 30)};
+    load_image(state, gui, 0);
+    ASSERT_TRUE(state.current_image);
+    EXPECT_EQ(state.current_image->texture.width(), 16u);
+    EXPECT_FALSE(state.current_image->texture_reduced);
+    EXPECT_FALSE(upgrade_texture_for_zoom(state, gui, 400, 300));
+    EXPECT_EQ(gui.uploads.size(), 1u);
+}
+
+TEST_F(LoaderTest, ShownDisplayBoundWhileFittedOrScaledDown) {
+    publish_display_bound(*state.preload_cache, {16, 16});
+    EXPECT_EQ(shown_display_bound(state), DisplayBound{});  // no picture
+    show_first(png("a.png", 40, 30));
+    struct Case {
+        bool fit, reduced, bounded;
+    };
+    for (const Case c : {Case{true, false, true}, Case{false, true, true}, Case{true, true, true},
+                         Case{false, false, false}}) {
+        state.fit_to_window = c.fit;
+        state.current_image->texture_reduced = c.reduced;
+        const DisplayBound want = c.bounded ? DisplayBound{16, 16} : DisplayBound{};
+        EXPECT_EQ(shown_display_bound(state), want) << c.fit << c.reduced;
+    }
+}
+
+// The display rebuild goes up at the bound while the zoom allows it, and the upgrade then shows
+// the marks it drew, at full size.
+TEST_F(ZoomUpgradeTest, DisplayRebuildAndUpgradeKeepThePixelMarks) {
+    show_scaled_down(gui);
+    state.edits.push_back(MosaicMark{{{10, 8}, {30, 20}}, 6.0f, 4});
+    rebuild_display_texture(state, gui);
+    ASSERT_EQ(gui.uploads.size(), 2u);
+    EXPECT_EQ(gui.uploads[1].name, "display_image");
+    EXPECT_EQ(gui.uploads[1].width, 16u);
+    EXPECT_TRUE(state.current_image->texture_reduced);
+    ASSERT_TRUE(state.current_image->display_cache);
+    const Bytes marked = state.current_image->display_cache->image.pixels;
+    ASSERT_NE(marked, rgba8_copy(state.current_image->image).pixels);
+
+    EXPECT_TRUE(upgrade_texture_for_zoom(state, gui, 40, 30));
+    ASSERT_EQ(gui.uploads.size(), 3u);
+    EXPECT_EQ(gui.uploads[2].width, 40u);
+    EXPECT_EQ(gui.uploads[2].pixels, marked);
+
+    // Zoomed in with the whole picture, the next rebuild stays whole.
+    state.fit_to_window = false;
+    state.edits.push_back(MosaicMark{{{5, 20}}, 4.0f, 4});
+    rebuild_display_texture(state, gui);
+    EXPECT_EQ(gui.uploads.back().width, 40u);
+    EXPECT_FALSE(state.current_image->texture_reduced);
+}
+
+TEST_F(ZoomUpgradeTest, CropAndQuarterTurnUploadAtTheBoundWhenTheZoomAllows) {
+    show_scaled_down(gui);
+    state.crop_selection = CropSelection{{0, 0}, {40, 20}};
+    apply_crop(state, gui);
+    ASSERT_EQ(state.current_image->width, 40u);
+    EXPECT_EQ(gui.uploads.back().width, 16u);  // the crop is shown fitted
+    EXPECT_EQ(gui.uploads.back().height, 8u);
+    EXPECT_TRUE(state.current_image->texture_reduced);
+
+    // Zoomed in on the whole picture: a quarter turn keeps it whole.
+    ASSERT_TRUE(upgrade_texture_for_zoom(state, gui, 80, 40));
+    state.fit_to_window = false;
+    rotate_quarter(state, gui, true);
+    EXPECT_EQ(gui.uploads.back().width, 20u);
+    EXPECT_EQ(gui.uploads.back().height, 40u);
+    EXPECT_FALSE(state.current_image->texture_reduced);
+
+    // Fitted again: the next turn goes up at the bound.
+    state.fit_to_window = true;
+    rotate_quarter(state, gui, true);
+    EXPECT_EQ(gui.uploads.back().width, 16u);
+    EXPECT_EQ(gui.uploads.back().height, 8u);
+    EXPECT_TRUE(state.current_image->texture_reduced);
 }
 
 }  // namespace

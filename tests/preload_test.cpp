@@ -252,6 +252,54 @@ TEST_F(PreloadTest, PagingTakesWhatTheWorkerPrepared) {
     EXPECT_FALSE(cache->entries.contains(files[1]));
 }
 
+// With a display bound published, a worker leaves a picture that passes it with a small copy for
+// its first texture beside it (not a second whole copy), and one that fits with its own bytes;
+// the load then uploads that small copy.
+TEST_F(PreloadTest, WorkerPreparesTheFirstTextureAtThePublishedBound) {
+    testing::FixtureDir dir;
+    const fs::path shown = dir / "a.png", big = dir / "big.png", small = dir / "small.png";
+    ASSERT_TRUE(testing::write_test_png(shown, 4, 4, PixelLayout::Rgb));
+    ASSERT_TRUE(testing::write_test_png(big, 40, 30, PixelLayout::Rgb));
+    ASSERT_TRUE(testing::write_test_png(small, 8, 6, PixelLayout::Rgb));
+    publish_display_bound(*cache, {16, 16});
+    preload_images(job({big, small}));
+
+    ASSERT_EQ(keys(*cache), (std::set<fs::path>{big, small}));
+    const PreparedImage& b = cache->entries.at(big);
+    EXPECT_EQ(b.image.width, 40u);
+    EXPECT_EQ(b.pixels.width, 16u);
+    EXPECT_EQ(b.pixels.height, 12u);
+    EXPECT_EQ(b.pixels.layout, PixelLayout::Rgba);
+    ASSERT_TRUE(b.pixels.bytes);
+    EXPECT_EQ(b.pixels.bytes->size(), 16u * 12u * 4u);
+    const PreparedImage& s = cache->entries.at(small);
+    EXPECT_EQ(s.pixels.bytes, s.image.bytes);
+
+    PreloadStarter previous = set_preload_starter([](PreloadJob) {});
+    testing::FakeGui gui;
+    AppState state;
+    state.preload_cache = cache;
+    state.image_list = {shown, big, small};
+    load_image(state, gui, 1);
+    set_preload_starter(std::move(previous));
+    ASSERT_TRUE(state.current_image) << state.status;
+    EXPECT_EQ(gui.uploads.back().width, 16u);
+    EXPECT_TRUE(state.current_image->texture_reduced);
+    EXPECT_FALSE(cache->entries.contains(big));
+}
+
+TEST(DisplayBoundTest, PublishedBoundReadsBack) {
+    PreloadCache cache;
+    EXPECT_TRUE(display_bound(cache).none());
+    for (const DisplayBound b : {DisplayBound{1920, 1080}, DisplayBound{70000, 3}, DisplayBound{4294967295u, 1}}) {
+        publish_display_bound(cache, b);
+        EXPECT_EQ(display_bound(cache), b);
+    }
+    publish_display_bound(cache, {1600, 0});  // half a bound is none
+    EXPECT_EQ(display_bound(cache), DisplayBound{});
+    EXPECT_TRUE(display_bound(AppState{}).none());
+}
+
 // Many workers over a few paths at once, with loads taking entries meanwhile: the map never
 // holds more than four entries.
 TEST_F(PreloadTest, StressNeverMoreThanFourEntries) {

@@ -101,6 +101,9 @@ struct LoadedImage {
     std::filesystem::path path;
     // What the last display rebuild drew, kept so the next one can start from it.
     std::shared_ptr<DisplayCache> display_cache{};
+    // The texture is a copy scaled down to the display bound; the view has it replaced by the
+    // full picture once the zoom draws the picture larger than the texture.
+    bool texture_reduced = false;
 };
 
 struct MemoDrag {

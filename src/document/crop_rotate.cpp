@@ -11,6 +11,7 @@
 #include "document/font_face.h"
 #include "document/loader.h"
 #include "document/numeric.h"
+#include "document/preload.h"
 #include "document/raster.h"
 
 namespace pelmora {
@@ -97,7 +98,9 @@ void apply_crop(AppState& state, GuiContext& gui) {
         return;
     }
 
-    shown.texture = upload_rgba_texture(gui, "cropped_image", piece);
+    // Shown fitted to the window from here on.
+    set_shown_texture(shown, gui, "cropped_image", piece.width, piece.height, TexelFormat::Rgba8, piece.pixels.data(),
+                      display_bound(state));
     shown.width = piece.width;
     shown.height = piece.height;
     shown.image = picture_from_rgba(std::move(piece));
@@ -150,7 +153,8 @@ void rotate_quarter(AppState& state, GuiContext& gui, bool clockwise) {
 
     forget();
     shown.image = std::move(turned);
-    shown.texture = upload_texture_pixels(gui, "rotated_image", rgba.width, rgba.height, TexelFormat::Rgba8, rgba.data());
+    set_shown_texture(shown, gui, "rotated_image", rgba.width, rgba.height, TexelFormat::Rgba8, rgba.data(),
+                      shown_display_bound(state));
     shown.width = shown.image.width;
     shown.height = shown.image.height;
     shown.display_cache.reset();

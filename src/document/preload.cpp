@@ -53,9 +53,9 @@ std::uint64_t entry_bytes(const PreparedImage& e) {
     return n;
 }
 
-std::optional<PreparedImage> prepare_from_file(const fs::path& path) {
+std::optional<PreparedImage> prepare_from_file(const fs::path& path, const PreloadCache& cache) {
     std::string error;
-    return prepare_file(path, error);
+    return prepare_file(path, error, cache);
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ void preload_images(PreloadJob job, const PreloadHooks& hooks) {
 
             std::optional<PreparedImage> prepared;
             try {
-                prepared = hooks.prepare ? hooks.prepare(path) : prepare_from_file(path);
+                prepared = hooks.prepare ? hooks.prepare(path) : prepare_from_file(path, cache);
             } catch (...) {
                 continue;  // a failed decode (out of memory included) only skips the path
             }
@@ -157,6 +157,20 @@ void start_preload_worker(PreloadJob job) {
 
 PreloadStarter set_preload_starter(PreloadStarter starter) {
     return std::exchange(preload_starter(), std::move(starter));
+}
+
+void publish_display_bound(PreloadCache& cache, DisplayBound bound) {
+    const std::uint64_t packed = bound.none() ? 0 : (static_cast<std::uint64_t>(bound.width) << 32) | bound.height;
+    cache.display_bound.store(packed, std::memory_order_relaxed);
+}
+
+DisplayBound display_bound(const PreloadCache& cache) {
+    const std::uint64_t packed = cache.display_bound.load(std::memory_order_relaxed);
+    return DisplayBound{static_cast<std::uint32_t>(packed >> 32), static_cast<std::uint32_t>(packed & 0xFFFFFFFFu)};
+}
+
+DisplayBound display_bound(const AppState& state) {
+    return state.preload_cache ? display_bound(*state.preload_cache) : DisplayBound{};
 }
 
 std::optional<PreparedImage> take_cached_image(PreloadCache& cache, const fs::path& path) {

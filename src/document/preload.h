@@ -50,6 +50,13 @@ void start_preload_worker(PreloadJob job);
 using PreloadStarter = std::function<void(PreloadJob)>;
 PreloadStarter set_preload_starter(PreloadStarter starter);
 
+// The display bound that pictures are prepared for (see `DisplayBound`): the main thread
+// publishes it whenever it may have changed, workers read it after each decode.
+void publish_display_bound(PreloadCache& cache, DisplayBound bound);
+DisplayBound display_bound(const PreloadCache& cache);
+// The bound of the state's cache; none without a cache.
+DisplayBound display_bound(const AppState& state);
+
 // Removes and returns the entry for the path; none when there is none or the cache is broken.
 std::optional<PreparedImage> take_cached_image(PreloadCache& cache, const std::filesystem::path& path);
 

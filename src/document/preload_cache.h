@@ -1,6 +1,7 @@
 // The cache of prepared neighbours that the preload workers fill and the loader takes from.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -19,10 +20,22 @@ struct PathHash {
     }
 };
 
+// The largest size worth uploading for a picture's first look, in screen pixels (the screen the
+// window is on); a picture that passes it is first shown through a copy scaled down to fit it.
+// 0 on either side means none is known: pictures are then uploaded at their own size.
+struct DisplayBound {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool none() const { return width == 0 || height == 0; }
+    friend bool operator==(const DisplayBound&, const DisplayBound&) = default;
+};
+
 // One cache entry: the result of one decode.
 struct PreparedImage {
     Picture image;   // the decoded picture turned upright, in the decoder's layout
-    Picture pixels;  // texture-ready straight 8-bit RGB or RGBA, sharing `image`'s bytes where it can
+    // Texture-ready straight 8-bit RGB or RGBA for the first texture: `image` itself (sharing its
+    // bytes where it can) when it fits the display bound, else a copy scaled down to fit it.
+    Picture pixels;
     std::uint16_t orientation = 1;
 };
 
@@ -33,6 +46,9 @@ struct PreloadCache {
     // How often the program wrote, renamed or deleted each file, keyed by the file's absolute
     // path: a worker's insertion is dropped when the count changed while it was decoding.
     std::unordered_map<std::filesystem::path, std::uint64_t, PathHash> generations;
+    // The display bound the main thread published last (width in the high 32 bits, height in the
+    // low ones), read by the workers when they prepare a picture; see `publish_display_bound`.
+    std::atomic<std::uint64_t> display_bound{0};
 };
 
 // What one worker receives and owns.

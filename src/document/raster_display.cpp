@@ -133,7 +133,8 @@ void rebuild_display_texture(AppState& state, GuiContext& gui) {
         return;
     }
 
-    shown.texture = upload_rgba_texture(gui, "display_image", cache->image);
+    set_shown_texture(shown, gui, "display_image", cache->image.width, cache->image.height, TexelFormat::Rgba8,
+                      cache->image.pixels.data(), shown_display_bound(state));
     shown.width = cache->image.width;
     shown.height = cache->image.height;
 }

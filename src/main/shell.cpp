@@ -1,5 +1,6 @@
 #include "main/shell.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -155,7 +156,27 @@ void create_app(Program& p, const Settings& settings, const std::optional<std::f
     if (initial) open_initial_path(*p.state, *p.gui, *initial);
 }
 
+// The bound for pictures' first textures: the screen the window is on (the first screen before
+// there is a window), or the window's drawable where that is larger.
+DisplayBound window_display_bound(SDL_Window* window) {
+    DisplayBound bound;
+    const int index = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(index < 0 ? 0 : index, &mode) == 0 && mode.w > 0 && mode.h > 0)
+        bound = {static_cast<std::uint32_t>(mode.w), static_cast<std::uint32_t>(mode.h)};
+    if (window) {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window, &w, &h);
+        if (w > 0 && h > 0) {
+            bound.width = std::max(bound.width, static_cast<std::uint32_t>(w));
+            bound.height = std::max(bound.height, static_cast<std::uint32_t>(h));
+        }
+    }
+    return bound;
+}
+
 void draw_frame(Program& p, const FrameInput& input) {
+    if (p.state->preload_cache) publish_display_bound(*p.state->preload_cache, window_display_bound(p.window));
     rebuild_fonts_if_needed(p);
     for (int attempt = 0; attempt < 2; ++attempt) {
         ImGui_ImplOpenGL3_NewFrame();
@@ -258,6 +279,7 @@ int pelmora_main(const std::vector<std::filesystem::path>& args, const ShellHook
     if (drivers.empty()) return 1;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 1;
+    publish_display_bound(*cache, window_display_bound(nullptr));  // for the early decode
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

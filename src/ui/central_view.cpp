@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/keyboard_map.h"
+#include "document/loader.h"
 #include "document/numeric.h"
 #include "imgui.h"
 #include "imgui_internal.h"
@@ -148,6 +149,9 @@ void show_image_view(AppState& s, GuiContext& gui, Painter& p, const ThemePalett
         handle_view_input(s, g, f, display_needs_rebuild);
     }
 
+    // A texture scaled down for the first look gives way to the whole picture once it is drawn
+    // larger than that texture.
+    upgrade_texture_for_zoom(s, gui, g.picture.width() * f.pixels_per_point, g.picture.height() * f.pixels_per_point);
     paint_picture(p, g, s.current_image->texture.id());
     paint_view_overlays(s, p, g, f);
 }
@@ -201,6 +205,7 @@ void draw_central_view(AppState& s, GuiContext& gui, const ThemePalette& palette
     frame.shift = input.shift;
     frame.alt = input.alt;
     frame.pointer = s.view_gestures.update(sample);
+    frame.pixels_per_point = io.DisplayFramebufferScale.x > 0.0f ? io.DisplayFramebufferScale.x : 1.0f;
 
     ImGuiPainter painter(ImGui::GetWindowDrawList());
     show_image_view(s, gui, painter, palette, frame, display_needs_rebuild);

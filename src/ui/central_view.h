@@ -58,6 +58,7 @@ struct ViewFrame {
     bool shift = false;
     bool alt = false;
     PointerGestures pointer;    // the view region's gestures; `hovered` is "over the view"
+    float pixels_per_point = 1.0f;  // screen pixels per point (the framebuffer's scale)
 };
 
 // One frame of the view, drawn through the painter. The empty screen's open button asks for
