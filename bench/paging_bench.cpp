@@ -1,6 +1,7 @@
 // Paging in the real window: from a Right key press (pushed into the window's event queue) to
 // the frame that shows the next 24-megapixel picture, with the neighbour preloaded and without;
-// and the CPU the program uses while the window is open and nothing happens. Needs a display
+// from the actual-size key to the frame with the whole picture's texture; and the CPU the
+// program uses while the window is open and nothing happens. Needs a display
 // (scripts/run-bench.sh starts a private Xvfb).
 #include <benchmark/benchmark.h>
 
@@ -102,6 +103,44 @@ void BM_RightKeyToNextPicturePreloaded(benchmark::State& state) { page_once(stat
 void BM_RightKeyToNextPictureNotPreloaded(benchmark::State& state) { page_once(state, false); }
 BENCHMARK(BM_RightKeyToNextPicturePreloaded)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RightKeyToNextPictureNotPreloaded)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The picture is first shown through a copy scaled to the screen; the "1" key (actual size) then
+// needs the whole picture: the time from the press to the frame drawn with the whole 24-megapixel
+// texture, the one upload of it that a picture costs.
+void BM_ActualSizeKeyToWholePicture(benchmark::State& state) {
+    const pelmora::PreloadStarter previous = pelmora::set_preload_starter([](pelmora::PreloadJob) {});
+    for (auto _ : state) {
+        Clock::time_point pressed{}, shown{};
+        bool pressed_yet = false;
+        std::thread presser;
+        pelmora::ShellHooks hooks;
+        hooks.after_frame = [&](const pelmora::AppState& s) {
+            if (!s.current_image) return false;
+            if (!pressed_yet) {
+                pressed_yet = true;
+                presser = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the first frames settle
+                    pressed = Clock::now();
+                    push_key(SDL_SCANCODE_1);
+                });
+            }
+            if (s.current_image->texture.width() == s.current_image->width) {
+                shown = Clock::now();
+                return true;
+            }
+            return false;
+        };
+        pelmora::pelmora_main({"pelmora", photo_folder() / "photo1.jpg"}, hooks);
+        if (presser.joinable()) presser.join();
+        if (shown == Clock::time_point{} || pressed == Clock::time_point{}) {
+            state.SkipWithError("the window could not be opened, or the picture was not scaled down first");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(shown - pressed).count());
+    }
+    pelmora::set_preload_starter(previous);
+}
+BENCHMARK(BM_ActualSizeKeyToWholePicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 double process_cpu_seconds() {
     timespec ts{};
