@@ -315,6 +315,14 @@ TEST(OverlaysInTheView, MarksShowWhileDrawnAndAfterRelease) {
     ASSERT_EQ(s.edits.size(), 2u);
     imgui.frame(body);
     EXPECT_FALSE(view_has_colour(kMosaicTrace));  // the texture shows it now
+
+    // The eraser takes the pen stroke it is clicked on.
+    s.tool = Tool::Eraser;
+    imgui.click(ImVec2(360, 301), body);
+    imgui.frame(body);
+    ASSERT_EQ(s.edits.size(), 1u);
+    EXPECT_EQ(kind_of(s.edits[0]), AnnotationKind::Mosaic);
+    EXPECT_FALSE(view_has_colour(s.color));
 }
 
 }  // namespace
