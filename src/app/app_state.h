@@ -139,8 +139,6 @@ struct JumpAction {
 struct OpenDialogAction {};
 struct OpenPathAction {
     std::filesystem::path path;
-    // What the last display rebuild drew, kept so the next one can start from it.
-    std::shared_ptr<DisplayCache> display_cache{};
 };
 struct ExitAction {};
 using PendingAction = std::variant<NavigateAction, JumpAction, OpenDialogAction, OpenPathAction, ExitAction>;

@@ -1,6 +1,7 @@
 #include "ui/mark_painting.h"
 
 #include <cmath>
+#include <numbers>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -61,7 +62,7 @@ struct MarkPainter {
         for (int i = 0; i <= kEllipseSegments; ++i) {
             // The last point is the first again, so the outline closes.
             const int k = i % kEllipseSegments;
-            const float theta = 2.0f * static_cast<float>(M_PI) * static_cast<float>(k) / kEllipseSegments;
+            const float theta = 2.0f * std::numbers::pi_v<float> * static_cast<float>(k) / kEllipseSegments;
             pts.push_back(T({c.x + rx * std::cos(theta), c.y + ry * std::sin(theta)}));
         }
         painter.polyline(pts, stroke(m.width), m.color);
