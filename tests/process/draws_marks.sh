@@ -10,10 +10,12 @@ trap 'for pid in "${started_pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true;
 
 pics="$WORK/pics"
 mkdir -p "$pics"
-# A plain picture in one colour that nothing else on screen has.
-convert -size 600x400 xc:'rgb(64,128,192)' "$pics/plain.png"
+# A plain picture in one colour that nothing else on screen has, with a yellow square near its
+# top-left corner for the clone stamp and the mosaic to work on.
+convert -size 600x400 xc:'rgb(64,128,192)' -fill 'rgb(240,220,40)' -draw 'rectangle 20,20 79,79' "$pics/plain.png"
 BG="64 128 192"
 MARK="235 45 45"
+YELLOW="240 220 40"
 
 # pixel X Y: the screenshot's colour at a root-window point, as "R G B".
 pixel() {
@@ -126,6 +128,27 @@ for theme in light dark; do
   expect_plain "erased line" 520 300
   expect_mark "rectangle after erasing" 250 150
   expect_mark "curve after erasing" 380 120
+
+  # The clone stamp: Alt and a drag set the source in the yellow square, a plain drag copies it.
+  key s
+  xdotool keydown alt
+  stroke 40 40 60 40
+  xdotool keyup alt
+  stroke 400 250 440 250
+  shoot "stamped-$theme"
+  near $((X0 + 410)) $((Y0 + 250)) "$YELLOW" 40 || fail "stamp copied $(pixel $((X0 + 410)) $((Y0 + 250))) ($theme)"
+  expect_plain "beside the stamp" 410 300
+  key ctrl+z
+  shoot "unstamped-$theme"
+  expect_plain "undone stamp" 410 250
+
+  # The mosaic over the square's lower edge: its cells mix the yellow and the blue.
+  key m
+  stroke 30 80 70 80
+  shoot "mosaic-$theme"
+  mixed=($(pixel $((X0 + 40)) $((Y0 + 76))))
+  { [ "${mixed[2]}" -gt 60 ] && [ "${mixed[2]}" -lt 180 ]; } || fail "mosaic left ${mixed[*]} at (40, 76) ($theme)"
+  expect_mark "rectangle after the mosaic" 250 150
 
   # With marks on the picture a close (and the terminate signal, which arrives as one) is held
   # back for the unsaved-changes question; this run ends here either way.
