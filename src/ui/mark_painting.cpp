@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <numbers>
 #include <type_traits>
 #include <variant>
 #include <vector>
