@@ -217,15 +217,18 @@ BENCHMARK_CAPTURE(BM_LoadHit, whole, DisplayBound{})->Unit(benchmark::kMicroseco
 BENCHMARK_CAPTURE(BM_LoadHit, screen_bound, kScreen)->Unit(benchmark::kMicrosecond);
 
 // The copy for the first texture that a worker (or a load that missed) makes of a decoded
-// 24-megapixel RGB picture: area average down to the screen, as opaque RGBA.
-void BM_DisplayPixels24MpToScreen(benchmark::State& state) {
-    const Picture picture = decode_picture(fixtures().jpeg).picture;
+// 24-megapixel RGB picture: area average down to the screen, as opaque RGBA; and the same from
+// RGBA (colours weighted by alpha), as a display rebuild, a crop or a turn at the fit does it.
+void BM_DisplayPixels24MpToScreen(benchmark::State& state, bool rgba) {
+    Picture picture = decode_picture(fixtures().jpeg).picture;
+    if (rgba) picture = to_rgba8(picture);
     for (auto _ : state) {
         const Picture small = display_pixels(picture, kScreen);
         benchmark::DoNotOptimize(small.data());
     }
 }
-BENCHMARK(BM_DisplayPixels24MpToScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DisplayPixels24MpToScreen, from_rgb, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DisplayPixels24MpToScreen, from_rgba, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Paging through the folder twice. `wait` lets each worker finish before the next page (paging
 // at reading speed); without it the pages follow each other at once, as with a held key, and

@@ -66,7 +66,8 @@ AreaSpans area_spans(std::uint32_t in, std::uint32_t out) {
 // its part of it.
 template <std::size_t C, bool Alpha, std::size_t OutC>
 void scale_rows(const std::uint8_t* pixels, std::uint32_t w, const AreaSpans& hs, const AreaSpans& vs,
-                std::uint32_t out_w, std::uint32_t oy0, std::uint32_t oy1, std::uint8_t* out, std::int32_t* col) {
+                std::uint32_t out_w, std::uint32_t oy0, std::uint32_t oy1, std::uint8_t* out, std::int32_t* col,
+                std::uint16_t* premultiplied) {
     static_assert(OutC == C || (C == 3 && OutC == 4));
     const std::size_t in_row = static_cast<std::size_t>(w) * C;
     for (std::uint32_t oy = oy0; oy < oy1; ++oy) {
@@ -76,12 +77,23 @@ void scale_rows(const std::uint8_t* pixels, std::uint32_t w, const AreaSpans& hs
             const std::uint8_t* src = pixels + in_row * (vs.first[oy] + (k - k0));
             const std::uint32_t wy = vs.weights[k];
             if constexpr (Alpha) {
+                // Colours times alpha first (16 bits each), so the sums below run like those
+                // without alpha.
                 for (std::uint32_t x = 0; x < w; ++x) {
                     const std::uint8_t* px = src + static_cast<std::size_t>(x) * C;
-                    std::int32_t* sum = col + static_cast<std::size_t>(x) * C;
-                    const auto wa = static_cast<std::int32_t>(wy * px[C - 1]);
-                    for (std::size_t c = 0; c + 1 < C; ++c) sum[c] = (k == k0 ? 0 : sum[c]) + wa * px[c];
-                    sum[C - 1] = (k == k0 ? 0 : sum[C - 1]) + wa;
+                    std::uint16_t* pm = premultiplied + static_cast<std::size_t>(x) * C;
+                    const std::uint16_t a = px[C - 1];
+                    for (std::size_t c = 0; c + 1 < C; ++c) pm[c] = static_cast<std::uint16_t>(px[c] * a);
+                    pm[C - 1] = a;
+                }
+                const auto wy16 = static_cast<std::uint16_t>(wy);
+                auto times = [wy16](std::uint16_t v) {
+                    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) * static_cast<std::uint32_t>(wy16));
+                };
+                if (k == k0) {
+                    for (std::size_t i = 0; i < in_row; ++i) col[i] = times(premultiplied[i]);
+                } else {
+                    for (std::size_t i = 0; i < in_row; ++i) col[i] += times(premultiplied[i]);
                 }
             } else {
                 // Both factors fit 16 bits, which lets the compiler multiply eight at a time.
@@ -106,8 +118,9 @@ void scale_rows(const std::uint8_t* pixels, std::uint32_t w, const AreaSpans& hs
                     for (std::size_t c = 0; c < C; ++c)
                         sum[c] += static_cast<std::uint64_t>(hs.weights[k]) * static_cast<std::uint32_t>(part[c]);
                 const std::uint64_t cover = sum[C - 1];
+                const double per_cover = cover ? 1.0 / static_cast<double>(cover) : 0.0;
                 for (std::size_t c = 0; c + 1 < C; ++c)
-                    d[c] = cover ? static_cast<std::uint8_t>(std::min<std::uint64_t>((sum[c] + cover / 2) / cover, 255)) : 0;
+                    d[c] = static_cast<std::uint8_t>(std::min(static_cast<double>(sum[c]) * per_cover + 0.5, 255.0));
                 d[C - 1] = static_cast<std::uint8_t>((cover + (1u << (2 * kWeightBits - 1))) >> (2 * kWeightBits));
             } else {
                 std::uint32_t sum[C] = {};
@@ -136,10 +149,12 @@ void scale_all(const std::uint8_t* pixels, std::uint32_t w, std::uint32_t h, std
     const unsigned bands = band_count(static_cast<std::size_t>(w) * h, out_h);
     const std::size_t in_row = static_cast<std::size_t>(w) * C;
     std::vector<std::int32_t> scratch(in_row * bands);  // each band's column sums
+    std::vector<std::uint16_t> premultiplied(Alpha ? in_row * bands : 0);  // and its row times alpha
     auto run_band = [&](unsigned b) {
         const auto oy0 = static_cast<std::uint32_t>(static_cast<std::uint64_t>(out_h) * b / bands);
         const auto oy1 = static_cast<std::uint32_t>(static_cast<std::uint64_t>(out_h) * (b + 1) / bands);
-        scale_rows<C, Alpha, OutC>(pixels, w, hs, vs, out_w, oy0, oy1, out, scratch.data() + in_row * b);
+        scale_rows<C, Alpha, OutC>(pixels, w, hs, vs, out_w, oy0, oy1, out, scratch.data() + in_row * b,
+                                   Alpha ? premultiplied.data() + in_row * b : nullptr);
     };
     std::vector<std::thread> threads;
     threads.reserve(bands);
