@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <numbers>
-#include <numbers>
 #include <type_traits>
 #include <variant>
 #include <vector>
