@@ -1,6 +1,9 @@
 // Loading the shown picture: decoding (or taking the prepared picture from the preload cache),
 // turning it upright, uploading its texture, resetting the document for it and reporting it;
 // also the shared texture upload that scales a picture down to the renderer's largest side.
+// A picture larger than the screen is first shown through a copy scaled down to the screen's
+// size (the display bound), which the preload worker prepares; the whole picture is uploaded in
+// its place once the zoom draws it larger than that copy.
 #pragma once
 
 #include <cstddef>
