@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Drawing on a plain picture in the real window: a rectangle, a straight pen line, a freehand
-# pen curve and a highlighter stroke are drawn with the pointer; the screenshot must show the
+# Drawing on a plain picture in the real window: a memo is typed, a rectangle, a straight pen
+# line, a freehand pen curve and a highlighter stroke are drawn with the pointer; the screenshot must show the
 # mark colour where each mark was drawn (and the picture's own colour elsewhere). Ctrl+Z takes
-# the newest mark away, Ctrl+Y brings it back, and the eraser removes the mark it is dragged over.
+# the newest mark away, Ctrl+Y brings it back, and the eraser removes the mark it is clicked on.
 # Screenshots of both themes are left in the work folder for a look.
 source "$(dirname "$0")/lib.sh"
 # A viewer with marks on its picture holds a terminate signal back like a close: end it for sure.
@@ -80,11 +80,31 @@ stroke() {
 }
 
 
+# click_with KEY PX PY: a click at a picture point with the tool of KEY. Under Xvfb the pointer
+# position that SDL reports without a button held lags behind xdotool's moves until a button
+# event, so a first click with the view tool (where a single click does nothing) brings it up
+# to date.
+click_with() {
+  key v
+  xdotool mousemove $((X0 + $2)) $((Y0 + $3)); sleep 0.1
+  xdotool click 1; sleep 0.5
+  key "$1"
+  xdotool click 1; sleep 0.3
+}
+
 for theme in light dark; do
   [ "$theme" = dark ] && printf 'dark_mode=true\n' > "$WORK/bin/pelmora.ini" || rm -f "$WORK/bin/pelmora.ini"
   start_viewer "$pics/plain.png"
   wait_for_title "plain.png - 모아빛 이미지 뷰어"
   find_picture
+
+  # A memo: the memo tool's click opens the editor; typed text and Ctrl+Enter put it on the
+  # picture on its note.
+  click_with t 150 15
+  xdotool mousemove_relative 1 0; sleep 0.1; xdotool mousemove_relative -- -1 0; sleep 0.1
+  xdotool type --delay 30 "Memo 42"; sleep 0.1
+  key ctrl+Return
+  sleep 0.2
 
   key u   # the shapes tool: a rectangle by default
   stroke 100 100 250 200
@@ -95,6 +115,11 @@ for theme in light dark; do
   stroke 100 360 500 360
   xdotool mousemove $((X0 + 590)) $((Y0 + 10)); sleep 0.1
   shoot "marks-$theme"
+  # The note box, translucent over the picture, and red letters on it.
+  near $((X0 + 146)) $((Y0 + 11)) "236 237 196" 12 || fail "no note box at the memo: $(pixel $((X0 + 146)) $((Y0 + 11))) ($theme)"
+  red=$(convert "$SHOT" -crop "90x30+$((X0 + 150))+$((Y0 + 15))" +repage -fuzz 12% -fill white -opaque "rgb(235,45,45)" \
+    -fill black +opaque white -format '%[fx:mean]' info:)
+  awk -v r="$red" 'BEGIN { exit !(r > 0.03) }' || fail "no memo text on its note (red share $red) ($theme)"
   expect_mark rectangle 250 150     # the right edge, where the drag ended
   expect_mark rectangle 200 200     # the bottom edge
   expect_plain "inside the rectangle" 175 150
@@ -119,10 +144,8 @@ for theme in light dark; do
   expect_mark "redone curve" 380 120
   expect_plain "still undone highlighter" 300 360
 
-  # The eraser takes the line it is dragged over. (A drag rather than a click: under Xvfb the
-  # pointer position that SDL reports between drags can lag behind xdotool's moves.)
-  key e
-  stroke 280 301 320 301
+  # The eraser takes the line it is clicked on.
+  click_with e 300 301
   shoot "erased-$theme"
   expect_plain "erased line" 300 300
   expect_plain "erased line" 520 300
