@@ -126,6 +126,12 @@ TEST_F(FileInfoTest, NoRowsWithoutAPictureOrWithAnIndexOutsideTheList) {
     EXPECT_TRUE(file_info_rows(state).empty());
 }
 
+TEST_F(FileInfoTest, APictureOpenedByARelativePathShowsItsFullPath) {
+    show_turned_jpeg();
+    state.current_image->path = fs::path("relative") / "turned.jpg";
+    EXPECT_EQ(value_of(file_info_rows(state), "전체 경로"), path_display(fs::absolute(state.current_image->path)));
+}
+
 TEST_F(FileInfoTest, ANameThatIsNotUnicodeShowsADash) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows file names are always wide text";

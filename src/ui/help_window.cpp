@@ -1,6 +1,8 @@
 #include "ui/help_window.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <string_view>
 
 #include "imgui.h"
@@ -128,8 +130,14 @@ void default_app_page(const ThemePalette& palette) {
 void key_table(const char* id, std::span<const HelpKeyRow> rows) {
     // Cell padding applies on both sides of a cell: 10 + 10 across, 3.5 + 3.5 down.
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(10.0f, 3.5f));
+    // The key column's width comes from its texts in this frame; a column left to fit itself
+    // would show too narrow in the first frame of a page.
+    push_ui_font(ImGui::GetFontSize(), true);
+    float key_width = 0.0f;
+    for (const HelpKeyRow& row : rows) key_width = std::max(key_width, ImGui::CalcTextSize(row.key).x);
+    pop_ui_font();
     if (ImGui::BeginTable(id, 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
-        ImGui::TableSetupColumn("key", ImGuiTableColumnFlags_WidthFixed);
+        ImGui::TableSetupColumn("key", ImGuiTableColumnFlags_WidthFixed, std::ceil(key_width));
         ImGui::TableSetupColumn("description", ImGuiTableColumnFlags_WidthStretch);
         for (const HelpKeyRow& row : rows) {
             ImGui::TableNextRow();
