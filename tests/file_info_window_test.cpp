@@ -156,7 +156,8 @@ protected:
         const ImGuiStyle& st = ImGui::GetStyle();
         const char* labels[] = {"탐색기에서 위치 열기", "닫기"};
         float x = w->DC.CursorStartPos.x;
-        for (int i = 0; i < which; ++i) x += ImGui::CalcTextSize(labels[i]).x + 2 * st.FramePadding.x + st.ItemSpacing.x;
+        for (int i = 0; i < which; ++i)
+            x += ImGui::CalcTextSize(labels[i]).x + 2 * st.FramePadding.x + st.ItemSpacing.x;
         const float width = ImGui::CalcTextSize(labels[which]).x + 2 * st.FramePadding.x;
         return ImVec2(x + width / 2, w->DC.CursorMaxPos.y - ImGui::GetFrameHeight() / 2);
     }

@@ -57,7 +57,8 @@ protected:
         if (!w) return {};
         float x = w->DC.CursorStartPos.x;
         for (int i = 0; i < n; ++i)
-            x += ImGui::CalcTextSize(help_tab_label(static_cast<std::uint8_t>(i))).x + ImGui::GetStyle().ItemSpacing.x;
+            x += ImGui::CalcTextSize(help_tab_label(static_cast<std::uint8_t>(i))).x +
+                 ImGui::GetStyle().ItemSpacing.x;
         const ImVec2 size = ImGui::CalcTextSize(help_tab_label(static_cast<std::uint8_t>(n)));
         return ImVec2(x + size.x / 2, w->DC.CursorStartPos.y + size.y / 2);
     }

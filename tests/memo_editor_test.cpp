@@ -85,7 +85,8 @@ TEST(MemoEditorCommit, NewAppendsEditReplacesInPlaceAndAStaleEditIsDropped) {
             EXPECT_EQ(std::get<TextMemoMark>(s.edits[*c.new_at]).text, "new");
             EXPECT_EQ(s.status, c.status);
         } else {
-            for (std::size_t i = 0; i < s.edits.size(); ++i) EXPECT_TRUE(same_annotation(s.edits[i], c.edits_before[i]));
+            for (std::size_t i = 0; i < s.edits.size(); ++i)
+                EXPECT_TRUE(same_annotation(s.edits[i], c.edits_before[i]));
             EXPECT_NE(s.status, status_before);  // the user learns why nothing changed
         }
         // The other marks keep their places.
@@ -122,7 +123,8 @@ protected:
         const ImGuiStyle& st = ImGui::GetStyle();
         const char* labels[] = {"적용", "취소"};
         float x = w->DC.CursorStartPos.x;
-        for (int i = 0; i < which; ++i) x += ImGui::CalcTextSize(labels[i]).x + 2 * st.FramePadding.x + st.ItemSpacing.x;
+        for (int i = 0; i < which; ++i)
+            x += ImGui::CalcTextSize(labels[i]).x + 2 * st.FramePadding.x + st.ItemSpacing.x;
         const float width = ImGui::CalcTextSize(labels[which]).x + 2 * st.FramePadding.x;
         return ImVec2(x + width / 2, w->DC.CursorMaxPos.y - ImGui::GetFrameHeight() / 2);
     }

@@ -35,7 +35,8 @@ template <typename Char>
 std::basic_string<Char> quote_windows_argument(std::basic_string_view<Char> arg, bool always = false) {
     const auto needs = [&] {
         for (Char c : arg)
-            if (c == Char(' ') || c == Char('\t') || c == Char('\n') || c == Char('\v') || c == Char('"')) return true;
+            if (c == Char(' ') || c == Char('\t') || c == Char('\n') || c == Char('\v') || c == Char('"'))
+                return true;
         return arg.empty();
     };
     if (!always && !needs()) return std::basic_string<Char>(arg);

@@ -19,7 +19,8 @@ constexpr gint kShowItemsTimeoutMs = 3000;
 // The session bus named by the environment, or the user's standard bus socket. The bus is never
 // started on demand: a desktop without one has no file manager to ask.
 std::optional<std::string> session_bus_address() {
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return std::string(address);
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
+        return std::string(address);
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
         const std::filesystem::path socket = std::filesystem::path(runtime) / "bus";
         std::error_code ec;
@@ -50,10 +51,10 @@ std::optional<std::string> show_items(const std::string& address, const char* fi
         nullptr, nullptr, &error);
     if (!bus) return take_error(error);
     const gchar* uris[] = {file_uri, nullptr};
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                                  "org.freedesktop.FileManager1", "ShowItems",
-                                                  g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                                                  kShowItemsTimeoutMs, nullptr, &error);
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+        "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, kShowItemsTimeoutMs, nullptr,
+        &error);
     std::optional<std::string> result;
     if (reply) {
         g_variant_unref(reply);
