@@ -15,6 +15,8 @@ SdlGui::SdlGui(SDL_Window* window) : window_(window) {
 TextureId SdlGui::upload_texture(std::string_view /*name*/, std::uint32_t width, std::uint32_t height,
                                  TexelFormat format, const std::uint8_t* pixels) {
     if (width == 0 || height == 0 || width > max_texture_side_ || height > max_texture_side_ || !pixels) return 0;
+    while (glGetError() != GL_NO_ERROR) {
+    }  // an error left by earlier calls must not count against this upload
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     GLuint tex = 0;
@@ -39,8 +41,15 @@ TextureId SdlGui::upload_texture(std::string_view /*name*/, std::uint32_t width,
 }
 
 void SdlGui::release_texture(TextureId id) {
-    const auto tex = static_cast<GLuint>(id);
-    if (tex) glDeleteTextures(1, &tex);
+    // The frame being built may already have queued the texture for drawing: delete it only
+    // after the frame has been rendered.
+    if (id) released_.push_back(static_cast<GLuint>(id));
+}
+
+void SdlGui::delete_released_textures() {
+    if (released_.empty()) return;
+    glDeleteTextures(static_cast<GLsizei>(released_.size()), released_.data());
+    released_.clear();
 }
 
 void SdlGui::set_title(std::string_view title) { SDL_SetWindowTitle(window_, std::string(title).c_str()); }

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <vector>
+
 #include "document/gui_context.h"
 
 namespace pelmora {
@@ -27,6 +29,9 @@ public:
     bool close_requested_by_program() const { return close_requested_by_program_; }
     // Set by window commands whose effect needs one more frame to show.
     bool take_extra_frame_request() { return std::exchange(extra_frame_, false); }
+    // Deletes the textures released during the frame, once its draw data (which may still name
+    // them) has been rendered.
+    void delete_released_textures();
 
 private:
     SDL_Window* window_;
@@ -34,6 +39,7 @@ private:
     bool close_cancelled_ = false;
     bool close_requested_by_program_ = false;
     bool extra_frame_ = false;
+    std::vector<unsigned int> released_;
 };
 
 // Wakes the event loop from another thread.

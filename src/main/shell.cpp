@@ -67,6 +67,7 @@ struct EventBatch {
     bool drop_seen = false;   // the first dropped item of the frame has been looked at
     bool key_seen = false;
     bool quit = false;        // the system asked the program to end (no window left)
+    std::optional<ImVec2> pointer;  // the last pointer position the window reported
 };
 
 void take_event(const SDL_Event& e, SDL_Window* window, EventBatch& b) {
@@ -86,6 +87,10 @@ void take_event(const SDL_Event& e, SDL_Window* window, EventBatch& b) {
             b.key_seen = true;
             break;
         }
+        case SDL_MOUSEMOTION:
+            if (e.motion.windowID == SDL_GetWindowID(window))
+                b.pointer = ImVec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            break;
         case SDL_MOUSEWHEEL: {
             float y = e.wheel.preciseY;
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
@@ -106,12 +111,30 @@ void take_event(const SDL_Event& e, SDL_Window* window, EventBatch& b) {
     }
 }
 
-void finish_batch(EventBatch& b) {
+// A frame without new events: no presses, drops or wheel, but the modifiers still held.
+FrameInput held_modifiers(const FrameInput& from) {
+    FrameInput in;
+    in.ctrl = from.ctrl;
+    in.shift = from.shift;
+    in.alt = from.alt;
+    return in;
+}
+
+FrameInput current_modifiers() {
     const SDL_Keymod m = SDL_GetModState();
+    FrameInput in;
+    in.ctrl = (m & KMOD_CTRL) != 0;
+    in.shift = (m & KMOD_SHIFT) != 0;
+    in.alt = (m & KMOD_ALT) != 0;
+    return in;
+}
+
+void finish_batch(EventBatch& b) {
     if (!b.key_seen) {
-        b.input.ctrl = (m & KMOD_CTRL) != 0;
-        b.input.shift = (m & KMOD_SHIFT) != 0;
-        b.input.alt = (m & KMOD_ALT) != 0;
+        const FrameInput now = current_modifiers();
+        b.input.ctrl = now.ctrl;
+        b.input.shift = now.shift;
+        b.input.alt = now.alt;
     }
     // With Shift the wheel scrolls sideways; with Ctrl it zooms.
     if (b.input.shift) b.input.wheel_y = 0.0f;
@@ -175,15 +198,18 @@ DisplayBound window_display_bound(SDL_Window* window) {
     return bound;
 }
 
-void draw_frame(Program& p, const FrameInput& input) {
+void draw_frame(Program& p, const FrameInput& input, std::optional<ImVec2> pointer = std::nullopt) {
     if (p.state->preload_cache) publish_display_bound(*p.state->preload_cache, window_display_bound(p.window));
     rebuild_fonts_if_needed(p);
     for (int attempt = 0; attempt < 2; ++attempt) {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        // The backend may add the pointer's global position, which some window systems report
+        // late or offset; the window's own last motion event has the final word.
+        if (pointer) ImGui::GetIO().AddMousePosEvent(pointer->x, pointer->y);
         ImGui::NewFrame();
         const ImVec2 size = ImGui::GetIO().DisplaySize;
-        update(*p.state, *p.gui, attempt == 0 ? input : FrameInput{}, Vec2{size.x, size.y});
+        update(*p.state, *p.gui, attempt == 0 ? input : held_modifiers(input), Vec2{size.x, size.y});
         ImGui::Render();
         // Texts shown for the first time may hold characters the atlas lacks: bake them and
         // draw the frame again before anything reaches the screen.
@@ -197,6 +223,7 @@ void draw_frame(Program& p, const FrameInput& input) {
     glClearColor(12 / 255.0f, 12 / 255.0f, 12 / 255.0f, 180 / 255.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    p.gui->delete_released_textures();
     SDL_GL_SwapWindow(p.window);
     if (p.hooks->after_frame && p.hooks->after_frame(*p.state)) p.hook_ended = true;
 }
@@ -236,8 +263,8 @@ void run_event_loop(Program& p) {
         int frames = 0;
         do {
             p.gui->begin_frame();
-            const FrameInput& input = frames == 0 ? batch.input : FrameInput{};
-            draw_frame(p, input);
+            const FrameInput input = frames == 0 ? batch.input : current_modifiers();
+            draw_frame(p, input, frames == 0 ? batch.pointer : std::nullopt);
             if (p.gui->close_requested_by_program() || p.hook_ended) return;
             if (frames == 0 && batch.input.close_requested && !p.gui->close_cancelled()) return;
             ++frames;

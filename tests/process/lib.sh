@@ -1,5 +1,6 @@
-# Shared helpers for the process-level tests: each test starts the real program in the test
-# script's Xvfb display, drives it with xdotool and checks what it wrote or showed.
+# Shared helpers for the process-level tests: each test starts the real program in an Xvfb
+# display of its own (so tests running at once never see each other's windows), drives it with
+# xdotool and checks what it wrote or showed.
 # Usage in a test: source "$(dirname "$0")/lib.sh"; EXE=$1; WORK=$2.
 
 set -euo pipefail
@@ -21,9 +22,17 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The test's own display; Xvfb picks a free number and writes it once it is ready.
+exec {display_fd}>"$WORK/display-number"
+Xvfb -displayfd "$display_fd" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+started_pids+=("$!")
+exec {display_fd}>&-
+for _ in $(seq 1 200); do [ -s "$WORK/display-number" ] && break; sleep 0.05; done
+[ -s "$WORK/display-number" ] || fail "Xvfb did not start"
+export DISPLAY=":$(tr -d '[:space:]' < "$WORK/display-number")"
+
 # start_viewer [ARGS...]: starts the program and waits for its window; sets VIEWER_PID and WINDOW.
 start_viewer() {
-  [ -n "${DISPLAY:-}" ] || fail "no DISPLAY (run through the test script)"
   "$EXE" "$@" >"$WORK/stdout.txt" 2>"$WORK/stderr.txt" &
   VIEWER_PID=$!
   started_pids+=("$VIEWER_PID")
