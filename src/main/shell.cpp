@@ -1,6 +1,7 @@
 #include "main/shell.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -243,6 +244,24 @@ std::string desktop_video_drivers() {
 
 bool imgui_has_queued_input() { return ImGui::GetCurrentContext()->InputEventsQueue.Size > 0; }
 
+// The places and sizes of the windows drawn in the last frame. A window that sizes itself to its
+// content settles one frame after its content changed, so while this changes from one frame to
+// the next another frame is drawn.
+std::uint64_t window_layout_signature() {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](float v) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        h = (h ^ bits) * 1099511628211ull;
+    };
+    for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+        if (!w->WasActive) continue;
+        mix(w->Pos.x), mix(w->Pos.y), mix(w->Size.x), mix(w->Size.y), mix(w->ContentSize.x), mix(w->ContentSize.y);
+        mix(w->Hidden ? 1.0f : 0.0f);
+    }
+    return h;
+}
+
 void run_event_loop(Program& p) {
     // The first frames: an auto-sized window measures itself on its first frame.
     for (int i = 0; i < 2; ++i) {
@@ -261,6 +280,8 @@ void run_event_loop(Program& p) {
         // The batch's frame, then the frames ImGui needs to settle (queued input it spreads over
         // frames, windows that measure themselves first, effects of window commands).
         int frames = 0;
+        std::uint64_t layout = window_layout_signature();
+        bool layout_changed = false;
         do {
             p.gui->begin_frame();
             const FrameInput input = frames == 0 ? batch.input : current_modifiers();
@@ -268,7 +289,11 @@ void run_event_loop(Program& p) {
             if (p.gui->close_requested_by_program() || p.hook_ended) return;
             if (frames == 0 && batch.input.close_requested && !p.gui->close_cancelled()) return;
             ++frames;
-        } while (frames < 2 || imgui_has_queued_input() || p.gui->take_extra_frame_request());
+            const std::uint64_t now = window_layout_signature();
+            layout_changed = now != layout;
+            layout = now;
+        } while (frames < 2 || imgui_has_queued_input() || p.gui->take_extra_frame_request() ||
+                 (layout_changed && frames < 8));
     }
 }
 
