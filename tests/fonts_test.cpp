@@ -74,6 +74,7 @@ TEST(FontsTest, NewCharactersAreBakedWhenFirstShown) {
     EXPECT_FALSE(fonts.dirty);
     EXPECT_FALSE(note_text(fonts, "plain ascii"));
     EXPECT_FALSE(note_text(fonts, "\xFF\xFE broken \xE0"));  // malformed bytes add nothing
+    EXPECT_FALSE(note_text(fonts, "\xE0\x83\xA9 \xED\xB7\x81"));  // nor do an overlong form and a surrogate
 }
 
 TEST(FontsTest, ChooseFontPrefersTheNearestLargerBakedSize) {

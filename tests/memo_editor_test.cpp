@@ -30,6 +30,7 @@ TEST(MemoEditorTrim, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
         {"\uFEFFa", "\uFEFFa"},                          // the byte-order mark is not white space
         {"a \xE3\x80", "a \xE3\x80"},                    // a cut-off sequence at the end stays
         {"\x80 a", "\x80 a"},                            // so does a stray continuation byte
+        {"\xC0\xA0" "a", "\xC0\xA0" "a"},                // an overlong form of a space is no space
     };
     for (const Case& c : cases) EXPECT_EQ(trim_white_space(c.in), c.want) << c.in;
 }

@@ -10,6 +10,7 @@
 #include <limits>
 #include <system_error>
 
+#include "document/utf8.h"
 #include "output/process_env.h"
 
 namespace pelmora {
@@ -19,72 +20,6 @@ constexpr const char* kFileName = "pelmora.ini";
 constexpr const char* kFolderName = "Pelmora";
 // A settings file is a few hundred bytes; anything this large is not one and is passed over.
 constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
-
-// Decodes one UTF-8 sequence at `i`; returns its length, or 0 when it is malformed (overlong
-// forms, surrogates and values above U+10FFFF included).
-std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& out) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b0 = byte(i);
-    std::size_t len = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if (b0 < 0x80) {
-        out = b0;
-        return 1;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        len = 2, cp = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, cp = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, cp = b0 & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size()) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        const unsigned char b = byte(i + k);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    out = cp;
-    return len;
-}
-
-bool valid_utf8(std::string_view s) {
-    char32_t cp = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        const std::size_t n = decode_utf8(s, i, cp);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
-// The characters with the Unicode White_Space property. The byte-order mark (U+FEFF) is not one.
-bool unicode_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-std::string_view trim(std::string_view s) {
-    char32_t cp = 0;
-    while (!s.empty()) {
-        const std::size_t n = decode_utf8(s, 0, cp);
-        if (n == 0 || !unicode_space(cp)) break;
-        s.remove_prefix(n);
-    }
-    while (!s.empty()) {
-        // Step back to the first byte of the last character (at most three continuation bytes).
-        std::size_t start = s.size() - 1;
-        while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-        const std::size_t n = decode_utf8(s, start, cp);
-        if (n == 0 || start + n != s.size() || !unicode_space(cp)) break;
-        s.remove_suffix(n);
-    }
-    return s;
-}
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -229,7 +164,8 @@ SettingsMap parse_settings_text(std::string_view text) {
         if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
-        map.insert_or_assign(std::string(trim(line.substr(0, eq))), std::string(trim(line.substr(eq + 1))));
+        map.insert_or_assign(std::string(trim_white_space(line.substr(0, eq))),
+                             std::string(trim_white_space(line.substr(eq + 1))));
     }
     return map;
 }

@@ -6,6 +6,7 @@
 
 #include "document/numeric.h"
 #include "document/raster.h"
+#include "document/utf8.h"
 
 namespace pelmora {
 
@@ -29,36 +30,13 @@ std::vector<std::string_view> split_memo_lines(std::string_view text) {
 std::u32string decode_utf8(std::string_view s) {
     std::u32string out;
     out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b0 = static_cast<unsigned char>(s[i]);
-        std::size_t len = 0;
-        char32_t cp = 0;
-        char32_t min = 0;
-        if (b0 < 0x80) {
-            out.push_back(b0);
-            ++i;
-            continue;
-        } else if ((b0 & 0xE0) == 0xC0) {
-            len = 2, cp = b0 & 0x1F, min = 0x80;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            len = 3, cp = b0 & 0x0F, min = 0x800;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            len = 4, cp = b0 & 0x07, min = 0x10000;
-        }
-        bool ok = len != 0 && i + len <= s.size();
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            const auto b = static_cast<unsigned char>(s[i + k]);
-            if ((b & 0xC0) != 0x80) ok = false;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-        if (ok) {
-            out.push_back(cp);
-            i += len;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t start = i;
+        if (const auto c = next_utf8(s, i)) {
+            out.push_back(*c);
         } else {
-            out.push_back(U'\uFFFD');
-            ++i;
+            out.push_back(U'\uFFFD');  // for the first byte alone; the next one starts afresh
+            i = start + 1;
         }
     }
     return out;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "document/utf8.h"
 #include "imgui.h"
 
 #define STBTT_STATIC
@@ -43,28 +44,11 @@ std::optional<std::vector<std::uint8_t>> read_whole(const std::filesystem::path&
     return bytes;
 }
 
-// Decodes UTF-8, skipping malformed sequences.
+// Calls `f` with every character of the text, skipping malformed sequences.
 template <typename F>
 void for_each_codepoint(std::string_view s, F&& f) {
     for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) { f(static_cast<char32_t>(c)); ++i; continue; }
-        std::size_t len = 0;
-        char32_t cp = 0;
-        if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-        else { ++i; continue; }
-        if (i + len > s.size()) break;
-        bool ok = true;
-        for (std::size_t k = 1; k < len && ok; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            ok = (cc & 0xC0) == 0x80;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!ok) { ++i; continue; }
-        f(cp);
-        i += len;
+        if (const auto c = next_utf8(s, i)) f(*c);
     }
 }
 

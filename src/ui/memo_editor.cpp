@@ -8,64 +8,6 @@
 #include "ui/dialog_window.h"
 
 namespace pelmora {
-namespace {
-
-// The characters with the Unicode White_Space property.
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-// Decodes the character that starts at `i`; returns its length, or 0 for a malformed sequence.
-std::size_t decode_at(std::string_view s, std::size_t i, char32_t& cp) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = 0;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    }
-    if ((c & 0xE0) == 0xC0) {
-        len = 2;
-        cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        len = 3;
-        cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        len = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size()) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    return len;
-}
-
-}  // namespace
-
-std::string_view trim_white_space(std::string_view s) {
-    char32_t cp = 0;
-    while (!s.empty()) {
-        const std::size_t n = decode_at(s, 0, cp);
-        if (n == 0 || !is_white_space(cp)) break;
-        s.remove_prefix(n);
-    }
-    while (!s.empty()) {
-        // Back to the first byte of the last character (at most three continuation bytes).
-        std::size_t start = s.size() - 1;
-        while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-        const std::size_t n = decode_at(s, start, cp);
-        if (n == 0 || start + n != s.size() || !is_white_space(cp)) break;
-        s.remove_suffix(n);
-    }
-    return s;
-}
-
 std::optional<TextMemoMark> build_memo(const MemoEditor& editor, Color color, float memo_font_size) {
     const std::string_view text = trim_white_space(editor.text);
     if (text.empty()) return std::nullopt;

@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/frame_input.h"
+#include "document/utf8.h"
 
 namespace pelmora {
 
@@ -40,10 +41,7 @@ inline MemoEditorKeys memo_editor_keys(const FrameInput& input) {
     return {input.key(Key::Enter) && input.ctrl, input.key(Key::Escape)};
 }
 
-// The text without leading and trailing white space (every Unicode white-space character).
-std::string_view trim_white_space(std::string_view utf8);
-
-// The memo that applying builds: the trimmed text at the editor's position, in the current
+// The memo that applying builds: the text trimmed of white space (`trim_white_space`) at the editor's position, in the current
 // drawing colour made opaque and the current memo size; none when the trimmed text is empty.
 std::optional<TextMemoMark> build_memo(const MemoEditor& editor, Color color, float memo_font_size);
 
