@@ -2,31 +2,17 @@
 // GetSaveFileNameW), owned by the program's active window.
 #include "output/file_dialogs.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#include <commdlg.h>
-#include <objbase.h>
-
 #include <cstdio>
 #include <string>
 #include <system_error>
 
+#include "output/win32_text.h"
+
+#include <commdlg.h>
+#include <objbase.h>
+
 namespace pelmora {
 namespace {
-
-std::wstring widen(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    if (n <= 0) return {};
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
 
 // "label\0*.a;*.b\0label\0*\0\0": the filter list in the form the common dialogs read.
 std::wstring filter_list(const FileDialogRequest& request) {

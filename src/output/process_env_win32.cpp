@@ -1,33 +1,10 @@
 #include "output/process_env.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include <string>
 
+#include "output/win32_text.h"
+
 namespace pelmora {
-namespace {
-
-// True when the UTF-16 text holds no unpaired surrogate.
-bool valid_utf16(const std::wstring& s) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const wchar_t c = s[i];
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 1 >= s.size() || s[i + 1] < 0xDC00 || s[i + 1] > 0xDFFF) return false;
-            ++i;
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
 
 std::optional<std::filesystem::path> executable_path() {
     std::wstring buffer(MAX_PATH, L'\0');
