@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/picture_fixtures.h"
+
 namespace pelmora {
 namespace {
 
@@ -30,48 +32,11 @@ Bytes segment(std::uint8_t code, const Bytes& data, std::optional<std::uint16_t>
     return Bytes{0xFF, code, static_cast<std::uint8_t>(l >> 8), static_cast<std::uint8_t>(l & 0xFF)} + data;
 }
 
-struct Entry {
-    std::uint16_t tag;
-    std::uint16_t value;
-    std::uint16_t type = 3;  // SHORT
-};
-
-// A TIFF block with IFD0 at offset 8 (or `ifd_offset`) holding the entries; each value sits in
-// the first two bytes of its value field, in the block's byte order.
-Bytes tiff(bool little, const std::vector<Entry>& entries, std::optional<std::uint16_t> count = std::nullopt,
-           std::uint32_t ifd_offset = 8) {
-    Bytes b;
-    auto u16 = [&](std::uint16_t v) {
-        if (little) {
-            b.push_back(v & 0xFF);
-            b.push_back(v >> 8);
-        } else {
-            b.push_back(v >> 8);
-            b.push_back(v & 0xFF);
-        }
-    };
-    auto u32 = [&](std::uint32_t v) {
-        if (little) {
-            u16(v & 0xFFFF);
-            u16(v >> 16);
-        } else {
-            u16(v >> 16);
-            u16(v & 0xFFFF);
-        }
-    };
-    b = little ? text("II") : text("MM");
-    u16(42);
-    u32(ifd_offset);
-    u16(count.value_or(static_cast<std::uint16_t>(entries.size())));
-    for (const Entry& e : entries) {
-        u16(e.tag);
-        u16(e.type);
-        u32(1);
-        u16(e.value);
-        u16(0);
-    }
-    u32(0);  // no next directory
-    return b;
+// A TIFF block in Intel (`little`) or Motorola byte order.
+Bytes tiff(bool little, const std::vector<testing::ExifEntry>& entries,
+           std::optional<std::uint16_t> count = std::nullopt, std::uint32_t ifd_offset = 8) {
+    return testing::exif_tiff_block(little ? testing::ExifByteOrder::LittleEndian : testing::ExifByteOrder::BigEndian,
+                                    entries, count, ifd_offset);
 }
 
 Bytes exif_app1(const Bytes& tiff_block) { return segment(0xE1, Bytes{'E', 'x', 'i', 'f', 0, 0} + tiff_block); }

@@ -350,16 +350,17 @@ std::vector<std::uint8_t> cmyk_jpeg_bytes(std::uint32_t w, std::uint32_t h, std:
     return out;
 }
 
-std::vector<std::uint8_t> exif_orientation_segment(std::uint16_t orientation, ExifByteOrder order) {
+std::vector<std::uint8_t> exif_tiff_block(ExifByteOrder order, const std::vector<ExifEntry>& entries,
+                                          std::optional<std::uint16_t> count, std::uint32_t ifd_offset) {
     const bool little = order == ExifByteOrder::LittleEndian;
-    std::vector<std::uint8_t> tiff;
+    std::vector<std::uint8_t> b;
     auto u16 = [&](std::uint16_t v) {
         if (little) {
-            tiff.push_back(v & 0xFF);
-            tiff.push_back(v >> 8);
+            b.push_back(v & 0xFF);
+            b.push_back(v >> 8);
         } else {
-            tiff.push_back(v >> 8);
-            tiff.push_back(v & 0xFF);
+            b.push_back(v >> 8);
+            b.push_back(v & 0xFF);
         }
     };
     auto u32 = [&](std::uint32_t v) {
@@ -371,17 +372,24 @@ std::vector<std::uint8_t> exif_orientation_segment(std::uint16_t orientation, Ex
             u16(v & 0xFFFF);
         }
     };
-    tiff.push_back(little ? 'I' : 'M');
-    tiff.push_back(little ? 'I' : 'M');
+    b.push_back(little ? 'I' : 'M');
+    b.push_back(little ? 'I' : 'M');
     u16(42);
-    u32(8);  // IFD0 right after the header
-    u16(1);  // one entry
-    u16(0x0112);  // Orientation
-    u16(3);  // SHORT
-    u32(1);  // one value
-    u16(orientation);
-    u16(0);  // value padding
-    u32(0);  // no next IFD
+    u32(ifd_offset);
+    u16(count.value_or(static_cast<std::uint16_t>(entries.size())));
+    for (const ExifEntry& e : entries) {
+        u16(e.tag);
+        u16(e.type);
+        u32(1);  // one value
+        u16(e.value);
+        u16(0);  // value padding
+    }
+    u32(0);  // no next directory
+    return b;
+}
+
+std::vector<std::uint8_t> exif_orientation_segment(std::uint16_t orientation, ExifByteOrder order) {
+    const std::vector<std::uint8_t> tiff = exif_tiff_block(order, {{0x0112, orientation}});
     const std::size_t len = 2 + 6 + tiff.size();
     std::vector<std::uint8_t> seg(4 + 6 + tiff.size(), 0);
     const std::uint8_t head[10] = {0xFF, 0xE1, static_cast<std::uint8_t>(len >> 8),

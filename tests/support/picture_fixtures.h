@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,18 @@ std::vector<std::uint8_t> cmyk_jpeg_bytes(std::uint32_t w, std::uint32_t h, std:
 // The APP1 segment (marker, length and body) of an Exif block whose IFD0 holds just the
 // orientation tag, in Motorola ("MM", big-endian) or Intel ("II", little-endian) byte order.
 enum class ExifByteOrder { BigEndian, LittleEndian };
+// A TIFF block as an Exif segment carries it after "Exif\0\0": the byte order, 42, the offset of
+// the first directory (`ifd_offset`; the directory itself always follows the header), the entry
+// count (`count` when given, else the number of entries), the entries, and no next directory.
+// Each entry has one value, in the first two bytes of its value field.
+struct ExifEntry {
+    std::uint16_t tag;
+    std::uint16_t value;
+    std::uint16_t type = 3;  // SHORT
+};
+std::vector<std::uint8_t> exif_tiff_block(ExifByteOrder order, const std::vector<ExifEntry>& entries,
+                                          std::optional<std::uint16_t> count = std::nullopt,
+                                          std::uint32_t ifd_offset = 8);
 std::vector<std::uint8_t> exif_orientation_segment(std::uint16_t orientation,
                                                    ExifByteOrder order = ExifByteOrder::BigEndian);
 // A JPEG's bytes with `segment` inserted right after the SOI marker.
