@@ -15,6 +15,8 @@
 namespace pelmora {
 namespace {
 
+using testing::coordinates;
+
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(ConstrainCropRatioTest, Cases) {
@@ -54,18 +56,6 @@ class CropRotateTest : public ::testing::Test {
 protected:
     void SetUp() override { show(coordinates(40, 30)); }
 
-    static RgbaImage coordinates(std::uint32_t w, std::uint32_t h) {
-        RgbaImage img(w, h);
-        for (std::uint32_t y = 0; y < h; ++y)
-            for (std::uint32_t x = 0; x < w; ++x) {
-                std::uint8_t* p = img.at(x, y);
-                p[0] = static_cast<std::uint8_t>(x);
-                p[1] = static_cast<std::uint8_t>(y);
-                p[2] = 50;
-                p[3] = 255;
-            }
-        return img;
-    }
     void show(RgbaImage img) {
         LoadedImage li;
         li.width = img.width;

@@ -13,6 +13,9 @@
 namespace pelmora {
 namespace {
 
+using testing::pixel;
+using testing::solid;
+
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";  // 1901/−483, gap 410, em 2048
 const char* const kNanum = "/usr/share/fonts/truetype/nanum/NanumGothic.ttf";    // 920/−230, gap 0
 
@@ -20,22 +23,6 @@ std::shared_ptr<const FontFace> face(const char* path) {
     auto f = load_font_face(testing::read_file_bytes(path));
     if (!f) ADD_FAILURE() << "missing test font " << path;
     return f;
-}
-
-RgbaImage solid(std::uint32_t w, std::uint32_t h, Color c) {
-    RgbaImage img(w, h);
-    for (std::size_t i = 0; i < img.pixels.size(); i += 4) {
-        img.pixels[i] = c.r;
-        img.pixels[i + 1] = c.g;
-        img.pixels[i + 2] = c.b;
-        img.pixels[i + 3] = c.a;
-    }
-    return img;
-}
-
-Color pixel(const RgbaImage& img, std::uint32_t x, std::uint32_t y) {
-    const std::uint8_t* p = img.at(x, y);
-    return {p[0], p[1], p[2], p[3]};
 }
 
 std::size_t changed_pixels(const RgbaImage& a, const RgbaImage& b) {

@@ -20,38 +20,11 @@ namespace pelmora {
 namespace {
 
 using Pixel = std::pair<std::uint32_t, std::uint32_t>;
+using testing::coordinates;
+using testing::pixel;
+using testing::solid;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-RgbaImage solid(std::uint32_t w, std::uint32_t h, Color c) {
-    RgbaImage img(w, h);
-    for (std::size_t i = 0; i < img.pixels.size(); i += 4) {
-        img.pixels[i] = c.r;
-        img.pixels[i + 1] = c.g;
-        img.pixels[i + 2] = c.b;
-        img.pixels[i + 3] = c.a;
-    }
-    return img;
-}
-
-// A picture whose red channel is the column and green channel the row (both below 256).
-RgbaImage coordinates(std::uint32_t w, std::uint32_t h, std::uint8_t alpha = 255) {
-    RgbaImage img(w, h);
-    for (std::uint32_t y = 0; y < h; ++y)
-        for (std::uint32_t x = 0; x < w; ++x) {
-            std::uint8_t* p = img.at(x, y);
-            p[0] = static_cast<std::uint8_t>(x);
-            p[1] = static_cast<std::uint8_t>(y);
-            p[2] = 7;
-            p[3] = alpha;
-        }
-    return img;
-}
-
-Color pixel(const RgbaImage& img, std::uint32_t x, std::uint32_t y) {
-    const std::uint8_t* p = img.at(x, y);
-    return {p[0], p[1], p[2], p[3]};
-}
 
 // Every pixel that differs between the two pictures.
 std::set<Pixel> changed(const RgbaImage& a, const RgbaImage& b) {

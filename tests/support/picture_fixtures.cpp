@@ -103,6 +103,35 @@ RgbaImage make_rgba(std::uint32_t w, std::uint32_t h) {
     return img;
 }
 
+RgbaImage solid(std::uint32_t w, std::uint32_t h, Color c) {
+    RgbaImage img(w, h);
+    for (std::size_t i = 0; i < img.pixels.size(); i += 4) {
+        img.pixels[i] = c.r;
+        img.pixels[i + 1] = c.g;
+        img.pixels[i + 2] = c.b;
+        img.pixels[i + 3] = c.a;
+    }
+    return img;
+}
+
+RgbaImage coordinates(std::uint32_t w, std::uint32_t h, std::uint8_t alpha) {
+    RgbaImage img(w, h);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            std::uint8_t* p = img.at(x, y);
+            p[0] = static_cast<std::uint8_t>(x);
+            p[1] = static_cast<std::uint8_t>(y);
+            p[2] = 7;
+            p[3] = alpha;
+        }
+    return img;
+}
+
+Color pixel(const RgbaImage& img, std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = img.at(x, y);
+    return {p[0], p[1], p[2], p[3]};
+}
+
 Picture make_quadrant_picture(std::uint32_t w, std::uint32_t h) {
     Picture p;
     p.width = w;

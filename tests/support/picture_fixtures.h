@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "document/geometry.h"
 #include "document/picture.h"
 
 namespace pelmora::testing {
@@ -43,6 +44,13 @@ Picture make_picture(std::uint32_t w, std::uint32_t h, PixelLayout layout,
                      SampleType sample = SampleType::U8);
 // The same as an 8-bit RGBA working image (alpha as in sample_u8, so some pixels are see-through).
 RgbaImage make_rgba(std::uint32_t w, std::uint32_t h);
+// An RGBA working image of one colour.
+RgbaImage solid(std::uint32_t w, std::uint32_t h, Color c);
+// An RGBA working image whose red sample is the column and green sample the row (both below
+// 256), blue 7, and alpha as given.
+RgbaImage coordinates(std::uint32_t w, std::uint32_t h, std::uint8_t alpha = 255);
+// Pixel (x, y) of an RGBA working image.
+Color pixel(const RgbaImage& img, std::uint32_t x, std::uint32_t y);
 // An opaque RGB picture of four solid quadrants: top-left red, top-right green, bottom-left blue,
 // bottom-right white, so a turned or mirrored copy is easy to tell apart even after JPEG loss.
 Picture make_quadrant_picture(std::uint32_t w, std::uint32_t h);
