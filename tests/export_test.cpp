@@ -12,6 +12,7 @@
 #include "document/preload.h"
 #include "document/raster.h"
 #include "support/fake_gui.h"
+#include "support/no_preload_workers.h"
 #include "support/picture_fixtures.h"
 #include "support/scripted_dialogs.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FixtureDir;
+using testing::NoPreloadWorkers;
 using testing::read_file_bytes;
 using testing::ScriptedDialogs;
 using Bytes = std::vector<std::uint8_t>;
@@ -132,16 +134,6 @@ TEST(WriteImageFileTest, FailuresReportAndLeaveTheTargetAsItWas) {
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
     EXPECT_EQ(entries, 2u);
 }
-
-// Workers are not started; the tests put entries into the cache themselves.
-class NoPreloadWorkers {
-public:
-    NoPreloadWorkers() { previous_ = set_preload_starter([](PreloadJob) {}); }
-    ~NoPreloadWorkers() { set_preload_starter(std::move(previous_)); }
-
-private:
-    PreloadStarter previous_;
-};
 
 class ExportTest : public ::testing::Test {
 protected:

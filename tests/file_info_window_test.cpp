@@ -12,6 +12,7 @@
 #include "document/preload.h"
 #include "support/fake_gui.h"
 #include "support/imgui_headless.h"
+#include "support/no_preload_workers.h"
 #include "support/picture_fixtures.h"
 #include "support/recording_file_manager.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ImGuiHeadless;
+using testing::NoPreloadWorkers;
 
 TEST(FileInfoText, SizeInWholeKilobytesUpToOneMegabyteLessOneByteThenMegabytes) {
     struct Case {
@@ -48,15 +50,6 @@ TEST(FileInfoText, OrientationNamesTheCorrectionApplied) {
     EXPECT_STREQ(exif_orientation_text(65535), "1 (정방향)");
     EXPECT_EQ(product_line(), "모아빛 이미지 뷰어 v1.5.1 (도하람 작업실 · hello@doharam.example · doharam.example)");
 }
-
-class NoPreloadWorkers {
-public:
-    NoPreloadWorkers() { previous_ = set_preload_starter([](PreloadJob) {}); }
-    ~NoPreloadWorkers() { set_preload_starter(std::move(previous_)); }
-
-private:
-    PreloadStarter previous_;
-};
 
 std::string value_of(const std::vector<FileInfoRow>& rows, std::string_view label) {
     for (const FileInfoRow& r : rows)

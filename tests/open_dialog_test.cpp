@@ -9,6 +9,7 @@
 #include "document/codec.h"
 #include "document/preload.h"
 #include "support/fake_gui.h"
+#include "support/no_preload_workers.h"
 #include "support/picture_fixtures.h"
 #include "support/scripted_dialogs.h"
 
@@ -19,9 +20,6 @@ namespace fs = std::filesystem;
 
 class OpenDialogTest : public ::testing::Test {
 protected:
-    OpenDialogTest() { previous_starter_ = set_preload_starter([](PreloadJob) {}); }
-    ~OpenDialogTest() override { set_preload_starter(std::move(previous_starter_)); }
-
     fs::path picture(const fs::path& path) {
         EXPECT_EQ(encode_picture(path, RgbaImage(6, 4)), std::nullopt) << path;
         return path;
@@ -31,9 +29,7 @@ protected:
     testing::FakeGui gui;
     AppState state = make_app_state(Settings{}, nullptr);
     testing::ScriptedDialogs dialogs;
-
-private:
-    PreloadStarter previous_starter_;
+    testing::NoPreloadWorkers no_workers;
 };
 
 TEST_F(OpenDialogTest, OffersPicturesOrEveryFileAndStartsWithoutAFolderWhenNothingIsShown) {

@@ -13,6 +13,7 @@
 #include "document/raster.h"
 #include "support/fake_gui.h"
 #include "support/imgui_headless.h"
+#include "support/no_preload_workers.h"
 #include "support/picture_fixtures.h"
 #include "support/scripted_dialogs.h"
 
@@ -21,15 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ImGuiHeadless;
-
-class NoPreloadWorkers {
-public:
-    NoPreloadWorkers() { previous_ = set_preload_starter([](PreloadJob) {}); }
-    ~NoPreloadWorkers() { set_preload_starter(std::move(previous_)); }
-
-private:
-    PreloadStarter previous_;
-};
+using testing::NoPreloadWorkers;
 
 RgbaImage pattern(std::uint32_t w, std::uint32_t h, std::uint8_t base) {
     RgbaImage img(w, h);
