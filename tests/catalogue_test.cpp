@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/fake_gui.h"
+#include "support/picture_edits.h"
 
 namespace pelmora {
 namespace {
@@ -220,16 +221,7 @@ TEST(CatalogueTest, OpenFolderWithoutPicturesClearsTheDocument) {
     state.current_index = 1;
     state.current_image = LoadedImage{Texture(&gui, gui.upload_texture("b.png", 1, 1, TexelFormat::Rgba8, nullptr), 1, 1),
                                       Picture{}, 1, 1, "old/b.png"};
-    state.edits.push_back(LineMark{});
-    state.redo_stack.push_back(LineMark{});
-    state.active_edit = RectMark{};
-    state.memo_drag = MemoDrag{0, {}};
-    state.crop_dragging = true;
-    state.crop_selection = CropSelection{};
-    state.stamp_source = Vec2{1, 2};
-    state.memo_editor = MemoEditor{};
-    state.whole_image_selected = true;
-    state.pixels_modified = true;
+    testing::give_picture_edits(state);
     state.zoom = 2.5f;
     state.pan = {10, 20};
     state.fit_to_window = false;
@@ -242,16 +234,7 @@ TEST(CatalogueTest, OpenFolderWithoutPicturesClearsTheDocument) {
     EXPECT_FALSE(state.current_index);
     EXPECT_FALSE(state.current_image);
     EXPECT_TRUE(gui.live.empty());  // the texture was released
-    EXPECT_TRUE(state.edits.empty());
-    EXPECT_TRUE(state.redo_stack.empty());
-    EXPECT_FALSE(state.active_edit);
-    EXPECT_FALSE(state.memo_drag);
-    EXPECT_FALSE(state.crop_dragging);
-    EXPECT_FALSE(state.crop_selection);
-    EXPECT_FALSE(state.stamp_source);
-    EXPECT_FALSE(state.memo_editor);
-    EXPECT_FALSE(state.whole_image_selected);
-    EXPECT_FALSE(state.pixels_modified);
+    EXPECT_TRUE(testing::picture_edits_reset(state));
     EXPECT_EQ(state.status, "지원 이미지 파일이 없습니다: " + dir.path().string());
     EXPECT_TRUE(gui.titles.empty());
     EXPECT_EQ(state.zoom, 2.5f);

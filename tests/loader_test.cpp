@@ -14,6 +14,7 @@
 #include "document/preload.h"
 #include "document/raster.h"
 #include "support/fake_gui.h"
+#include "support/picture_edits.h"
 #include "support/picture_fixtures.h"
 
 namespace pelmora {
@@ -198,14 +199,7 @@ TEST_F(LoaderTest, FileNameThatIsNotUnicodeIsCalledImage) {
 // rest of the session.
 TEST_F(LoaderTest, LoadResetsTheDocumentAndKeepsTheSession) {
     show_first(png("a.png"));
-    state.active_edit = LineMark{};
-    state.memo_drag = MemoDrag{0, {}};
-    state.crop_dragging = true;
-    state.crop_selection = CropSelection{};
-    state.stamp_source = Vec2{1, 1};
-    state.memo_editor = MemoEditor{};
-    state.whole_image_selected = true;
-    state.pixels_modified = true;
+    testing::give_picture_edits(state);
     state.tool = Tool::Mosaic;
     state.rename_text = "new name";
     state.print_window_open = true;
@@ -213,16 +207,7 @@ TEST_F(LoaderTest, LoadResetsTheDocumentAndKeepsTheSession) {
 
     load_image(state, gui, 0);
 
-    EXPECT_TRUE(state.edits.empty());
-    EXPECT_TRUE(state.redo_stack.empty());
-    EXPECT_FALSE(state.active_edit);
-    EXPECT_FALSE(state.memo_drag);
-    EXPECT_FALSE(state.crop_dragging);
-    EXPECT_FALSE(state.crop_selection);
-    EXPECT_FALSE(state.stamp_source);
-    EXPECT_FALSE(state.memo_editor);
-    EXPECT_FALSE(state.whole_image_selected);
-    EXPECT_FALSE(state.pixels_modified);
+    EXPECT_TRUE(testing::picture_edits_reset(state));
     EXPECT_EQ(state.pan, (Vec2{0, 0}));
     EXPECT_TRUE(state.fit_to_window);
     EXPECT_EQ(state.zoom, 3.0f);
