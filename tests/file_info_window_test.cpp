@@ -146,13 +146,8 @@ protected:
         ImGuiWindow* w = ImGuiHeadless::find_window(kFileInfoTitle);
         EXPECT_NE(w, nullptr);
         if (!w) return {};
-        const ImGuiStyle& st = ImGui::GetStyle();
-        const char* labels[] = {"탐색기에서 위치 열기", "닫기"};
-        float x = w->DC.CursorStartPos.x;
-        for (int i = 0; i < which; ++i)
-            x += ImGui::CalcTextSize(labels[i]).x + 2 * st.FramePadding.x + st.ItemSpacing.x;
-        const float width = ImGui::CalcTextSize(labels[which]).x + 2 * st.FramePadding.x;
-        return ImVec2(x + width / 2, w->DC.CursorMaxPos.y - ImGui::GetFrameHeight() / 2);
+        return ImGuiHeadless::button_in_row(*w, {"탐색기에서 위치 열기", "닫기"}, which,
+                                            w->DC.CursorMaxPos.y - ImGui::GetFrameHeight() / 2);
     }
 
     ImGuiHeadless imgui;

@@ -121,13 +121,8 @@ protected:
         ImGuiWindow* w = window();
         EXPECT_NE(w, nullptr);
         if (!w) return {};
-        const ImGuiStyle& st = ImGui::GetStyle();
-        const char* labels[] = {"적용", "취소"};
-        float x = w->DC.CursorStartPos.x;
-        for (int i = 0; i < which; ++i)
-            x += ImGui::CalcTextSize(labels[i]).x + 2 * st.FramePadding.x + st.ItemSpacing.x;
-        const float width = ImGui::CalcTextSize(labels[which]).x + 2 * st.FramePadding.x;
-        return ImVec2(x + width / 2, w->DC.CursorMaxPos.y - ImGui::GetFrameHeight() / 2);
+        return ImGuiHeadless::button_in_row(*w, {"적용", "취소"}, which,
+                                            w->DC.CursorMaxPos.y - ImGui::GetFrameHeight() / 2);
     }
     // The check box's square, on the line above the buttons.
     ImVec2 check_box_centre() const {

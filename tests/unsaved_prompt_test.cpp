@@ -74,13 +74,10 @@ protected:
         EXPECT_NE(w, nullptr);
         if (!w) return {};
         const ImGuiStyle& st = ImGui::GetStyle();
-        const char* labels[] = {"다른 이름으로 저장", "저장 안 함", "취소"};
-        float x = w->DC.CursorStartPos.x;
-        for (int i = 0; i < which; ++i) x += ImGui::CalcTextSize(labels[i]).x + 2 * st.FramePadding.x + st.ItemSpacing.x;
-        const float width = ImGui::CalcTextSize(labels[which]).x + 2 * st.FramePadding.x;
         const float y = w->DC.CursorStartPos.y + 2 * (ImGui::GetTextLineHeight() + st.ItemSpacing.y) + 10.0f +
                         st.ItemSpacing.y;
-        return ImVec2(x + width / 2, y + ImGui::GetFrameHeight() / 2);
+        return ImGuiHeadless::button_in_row(*w, {"다른 이름으로 저장", "저장 안 함", "취소"}, which,
+                                            y + ImGui::GetFrameHeight() / 2);
     }
     void click(int which) {
         show();

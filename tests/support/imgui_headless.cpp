@@ -144,6 +144,16 @@ ImDrawData* ImGuiHeadless::draw_data() const {
 
 ImGuiWindow* ImGuiHeadless::find_window(const char* name) { return ImGui::FindWindowByName(name); }
 
+ImVec2 ImGuiHeadless::button_in_row(const ImGuiWindow& window, std::initializer_list<const char*> labels,
+                                    int which, float row_middle_y) {
+    const ImGuiStyle& st = ImGui::GetStyle();
+    const char* const* label = labels.begin();
+    float x = window.DC.CursorStartPos.x;
+    for (int i = 0; i < which; ++i) x += ImGui::CalcTextSize(label[i]).x + 2 * st.FramePadding.x + st.ItemSpacing.x;
+    const float width = ImGui::CalcTextSize(label[which]).x + 2 * st.FramePadding.x;
+    return ImVec2(x + width / 2, row_middle_y);
+}
+
 bool ImGuiHeadless::window_shown(const char* name) const {
     ImGui::SetCurrentContext(ctx_);
     const ImGuiWindow* w = ImGui::FindWindowByName(name);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "imgui.h"
@@ -69,6 +70,10 @@ public:
     static ImGuiWindow* find_window(const char* name);
     // Whether the window was drawn (Begin called) in the last finished frame.
     bool window_shown(const char* name) const;
+    // The centre of button `which` (from 0) of a row of plain buttons with these labels, side by
+    // side from the start of the window's content, on a row whose middle is at `row_middle_y`.
+    static ImVec2 button_in_row(const ImGuiWindow& window, std::initializer_list<const char*> labels, int which,
+                                float row_middle_y);
 
 private:
     ImGuiContext* ctx_ = nullptr;
