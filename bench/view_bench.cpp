@@ -4,6 +4,7 @@
 
 #include "imgui.h"
 #include "support/fake_gui.h"
+#include "support/stand_in_picture.h"
 #include "ui/central_view.h"
 #include "ui/icons.h"
 #include "ui/painter_imgui.h"
@@ -52,11 +53,7 @@ void BM_ViewFramePictureWheelZoom(benchmark::State& st) {
     testing::FakeGui gui;
     gui.keep_pixels = false;
     AppState s;
-    LoadedImage img;
-    img.texture = Texture(&gui, gui.upload_texture("p.jpg", 1, 1, TexelFormat::Rgba8, nullptr), 6000, 4000);
-    img.width = 6000;
-    img.height = 4000;
-    s.current_image = std::move(img);
+    s.current_image = testing::stand_in_picture(gui, 6000, 4000, "p.jpg");
     const ThemePalette palette = theme_palette(true);
     FrameInput input;
     bool rebuild = false;

@@ -13,6 +13,7 @@
 #include "support/imgui_headless.h"
 #include "support/picture_fixtures.h"
 #include "support/recording_painter.h"
+#include "support/stand_in_picture.h"
 #include "ui/maker.h"
 #include "ui/painter_imgui.h"
 
@@ -182,10 +183,7 @@ struct ViewFixture : ::testing::Test {
     bool rebuild = false;
 
     void show_picture(std::uint32_t w, std::uint32_t h) {
-        LoadedImage img;
-        img.texture = Texture(&gui, gui.upload_texture("p.png", 1, 1, TexelFormat::Rgba8, nullptr), w, h);
-        img.width = w;
-        img.height = h;
+        LoadedImage img = testing::stand_in_picture(gui, w, h);
         img.path = "/pictures/p.png";
         s.current_image = std::move(img);
         s.fit_to_window = true;
@@ -492,11 +490,7 @@ TEST(CentralViewPanel, FillsTheViewportBehindOtherWindowsAndPansByDrag) {
     testing::ImGuiHeadless imgui(ImVec2(800, 600));
     testing::FakeGui gui;
     AppState s;
-    LoadedImage img;
-    img.texture = Texture(&gui, gui.upload_texture("p.png", 1, 1, TexelFormat::Rgba8, nullptr), 1600, 1200);
-    img.width = 1600;
-    img.height = 1200;
-    s.current_image = std::move(img);
+    s.current_image = testing::stand_in_picture(gui, 1600, 1200);
     const ThemePalette palette = theme_palette(true);
     bool rebuild = false;
     auto body = [&] {

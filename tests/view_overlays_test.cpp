@@ -9,6 +9,7 @@
 #include "support/fake_gui.h"
 #include "support/imgui_headless.h"
 #include "support/recording_painter.h"
+#include "support/stand_in_picture.h"
 #include "ui/painter_imgui.h"
 #include "ui/theme.h"
 
@@ -255,11 +256,7 @@ TEST(OverlaysInTheView, MarksShowWhileDrawnAndAfterRelease) {
     testing::ImGuiHeadless imgui(ImVec2(800, 600));
     testing::FakeGui gui;
     AppState s;
-    LoadedImage img;
-    img.texture = Texture(&gui, gui.upload_texture("p.png", 1, 1, TexelFormat::Rgba8, nullptr), 400, 300);
-    img.width = 400;
-    img.height = 300;
-    s.current_image = std::move(img);
+    s.current_image = testing::stand_in_picture(gui, 400, 300);
     s.tool = Tool::Pen;
     const ThemePalette palette = theme_palette(false);
     bool rebuild = false;

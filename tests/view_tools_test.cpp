@@ -10,6 +10,7 @@
 #include "document/crop_rotate.h"
 #include "support/fake_gui.h"
 #include "support/recording_painter.h"
+#include "support/stand_in_picture.h"
 #include "ui/theme.h"
 
 namespace pelmora {
@@ -591,11 +592,7 @@ TEST(ToolInputFindMemo, OnlyMemosCountNewestFirst) {
 TEST(ToolInputInTheView, DraggingAMemoDoesNotPan) {
     testing::FakeGui gui;
     AppState s;
-    LoadedImage img;
-    img.texture = Texture(&gui, gui.upload_texture("p.png", 1, 1, TexelFormat::Rgba8, nullptr), 200, 100);
-    img.width = 200;
-    img.height = 100;
-    s.current_image = std::move(img);
+    s.current_image = testing::stand_in_picture(gui, 200, 100);
     TextMemoMark memo;
     memo.text = "메모";
     memo.font_size = 10;
