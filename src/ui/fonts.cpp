@@ -44,12 +44,15 @@ std::optional<std::vector<std::uint8_t>> read_whole(const std::filesystem::path&
     return bytes;
 }
 
-// Calls `f` with every character of the text, skipping malformed sequences.
-template <typename F>
-void for_each_codepoint(std::string_view s, F&& f) {
-    for (std::size_t i = 0; i < s.size();) {
-        if (const auto c = next_utf8(s, i)) f(*c);
+// Adds every character of the text beyond ASCII to the set, skipping malformed sequences; true
+// when one was new.
+bool add_glyphs(std::set<char32_t>& glyphs, std::string_view utf8) {
+    bool added = false;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = next_utf8(utf8, i);
+        if (c && *c >= 0x80 && glyphs.insert(*c).second) added = true;
     }
+    return added;
 }
 
 }  // namespace
@@ -108,21 +111,13 @@ UiFonts make_ui_fonts(std::shared_ptr<const std::vector<std::uint8_t>> regular,
 }
 
 bool note_text(UiFonts& fonts, std::string_view utf8) {
-    bool added = false;
-    for_each_codepoint(utf8, [&](char32_t cp) {
-        if (cp < 0x80 || cp > 0x10FFFF) return;
-        if (fonts.glyphs.insert(cp).second) added = true;
-    });
+    const bool added = add_glyphs(fonts.glyphs, utf8);
     if (added) fonts.dirty = true;
     return added;
 }
 
 bool note_large_text(UiFonts& fonts, std::string_view utf8) {
-    bool added = false;
-    for_each_codepoint(utf8, [&](char32_t cp) {
-        if (cp < 0x80 || cp > 0x10FFFF) return;
-        if (fonts.large_glyphs.insert(cp).second) added = true;
-    });
+    bool added = add_glyphs(fonts.large_glyphs, utf8);
     // The large sizes are baked only once some text needs them.
     if (!fonts.large_needed) {
         fonts.large_needed = true;
