@@ -102,9 +102,12 @@ TEST(FrameTest, CloseRequestsAndTheHeldBackExit) {
         h.frame(close, {1111, 777});
         EXPECT_EQ(h.gui.close_cancels, 0);
         EXPECT_FALSE(h.state.pending_action.has_value());
-        std::ifstream in(ini);
-        ASSERT_TRUE(in) << ini;
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string text;
+        {
+            std::ifstream in(ini);
+            ASSERT_TRUE(in) << ini;
+            text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }  // closed before the file is removed (Windows refuses to remove an open file)
         EXPECT_NE(text.find("win_w=1111\nwin_h=777\n"), std::string::npos) << text;
         std::filesystem::remove(ini);
     }

@@ -511,13 +511,16 @@ TEST_F(LoaderTest, FailedOpeningKeepsActingOnTheShownFile) {
 
 TEST_F(LoaderTest, OpenFilePicksTheEntry) {
     png("A.png", 3, 3);
-    const fs::path lower = png("a.png", 4, 4);
+    // Where the file system tells names apart by case, the exact name wins over an earlier entry
+    // that matches only without case.
+    if (!fs::exists(dir / "a.png")) {
+        const fs::path lower = png("a.png", 4, 4);
+        open_file(state, gui, lower);
+        ASSERT_TRUE(state.current_image);
+        EXPECT_EQ(state.current_image->path, lower);
+        EXPECT_EQ(state.image_list[*state.current_index], lower);
+    }
     png("b.png", 5, 5);
-    // The exact name wins over an earlier entry that matches only without case.
-    open_file(state, gui, lower);
-    ASSERT_TRUE(state.current_image);
-    EXPECT_EQ(state.current_image->path, lower);
-    EXPECT_EQ(state.image_list[*state.current_index], lower);
 
     // No exact match: the lower-cased name finds the entry.
     open_file(state, gui, dir / "B.PNG");
