@@ -733,7 +733,7 @@ int gif_sink(GifFileType* gif, const GifByteType* data, int len) {
 
 }  // namespace
 
-std::vector<std::uint8_t> gif_bytes(const GifSpec& spec, const std::vector<PaletteColor>& palette) {
+std::vector<std::uint8_t> gif_bytes(const GifFixture& gif, const std::vector<PaletteColor>& palette) {
     if (palette.empty() || palette.size() > 256) return {};
     int bits = 1;
     while ((1u << bits) < palette.size()) ++bits;
@@ -746,36 +746,36 @@ std::vector<std::uint8_t> gif_bytes(const GifSpec& spec, const std::vector<Palet
     ColorMapObject* map = GifMakeMapObject(1 << bits, colors.data());
     bool ok = true;
     EGifSetGifVersion(gif, true);
-    ok = ok && EGifPutScreenDesc(gif, spec.screen_w, spec.screen_h, bits, 0,
-                                 spec.local_palette ? nullptr : map) != GIF_ERROR;
-    if (ok && spec.transparent >= 0) {
+    ok = ok && EGifPutScreenDesc(gif, gif.screen_w, gif.screen_h, bits, 0,
+                                 gif.local_palette ? nullptr : map) != GIF_ERROR;
+    if (ok && gif.transparent >= 0) {
         GraphicsControlBlock gcb{};
-        gcb.TransparentColor = spec.transparent;
+        gcb.TransparentColor = gif.transparent;
         GifByteType ext[4];
         EGifGCBToExtension(&gcb, ext);
         ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) != GIF_ERROR;
     }
-    ok = ok && EGifPutImageDesc(gif, spec.left, spec.top, spec.w, spec.h, spec.interlaced,
-                                spec.local_palette ? map : nullptr) != GIF_ERROR;
-    std::vector<GifPixelType> line(spec.w);
+    ok = ok && EGifPutImageDesc(gif, gif.left, gif.top, gif.w, gif.h, gif.interlaced,
+                                gif.local_palette ? map : nullptr) != GIF_ERROR;
+    std::vector<GifPixelType> line(gif.w);
     auto put_row = [&](int y) {
-        for (int x = 0; x < spec.w; ++x)
-            line[x] = static_cast<GifPixelType>((x + y * spec.w) % palette.size());
-        return EGifPutLine(gif, line.data(), spec.w) != GIF_ERROR;
+        for (int x = 0; x < gif.w; ++x)
+            line[x] = static_cast<GifPixelType>((x + y * gif.w) % palette.size());
+        return EGifPutLine(gif, line.data(), gif.w) != GIF_ERROR;
     };
-    if (spec.interlaced) {
+    if (gif.interlaced) {
         const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
         for (int pass = 0; pass < 4 && ok; ++pass)
-            for (int y = start[pass]; y < spec.h && ok; y += step[pass]) ok = put_row(y);
+            for (int y = start[pass]; y < gif.h && ok; y += step[pass]) ok = put_row(y);
     } else {
-        for (int y = 0; y < spec.h && ok; ++y) ok = put_row(y);
+        for (int y = 0; y < gif.h && ok; ++y) ok = put_row(y);
     }
-    if (ok && spec.second_frame) {
-        ok = EGifPutImageDesc(gif, 0, 0, spec.screen_w, spec.screen_h, false,
-                              spec.local_palette ? map : nullptr) != GIF_ERROR;
-        std::vector<GifPixelType> zero(spec.screen_w, 0);
-        for (int y = 0; y < spec.screen_h && ok; ++y)
-            ok = EGifPutLine(gif, zero.data(), spec.screen_w) != GIF_ERROR;
+    if (ok && gif.second_frame) {
+        ok = EGifPutImageDesc(gif, 0, 0, gif.screen_w, gif.screen_h, false,
+                              gif.local_palette ? map : nullptr) != GIF_ERROR;
+        std::vector<GifPixelType> zero(gif.screen_w, 0);
+        for (int y = 0; y < gif.screen_h && ok; ++y)
+            ok = EGifPutLine(gif, zero.data(), gif.screen_w) != GIF_ERROR;
     }
     GifFreeMapObject(map);
     if (EGifCloseFile(gif, &err) == GIF_ERROR) ok = false;

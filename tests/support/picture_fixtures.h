@@ -139,7 +139,7 @@ bool write_cmyk_tiff(const std::filesystem::path& path, std::uint32_t w, std::ui
 // GIF files written through giflib. The frame's pixel (x, y) takes index (x + y * w) % palette
 // size; `transparent` (when not negative) is the see-through index; a second, full-screen frame
 // of index 0 can follow.
-struct GifSpec {
+struct GifFixture {
     std::uint16_t screen_w = 4, screen_h = 4;
     std::uint16_t left = 0, top = 0, w = 4, h = 4;
     bool interlaced = false;
@@ -147,7 +147,7 @@ struct GifSpec {
     int transparent = -1;
     bool second_frame = false;
 };
-std::vector<std::uint8_t> gif_bytes(const GifSpec& spec, const std::vector<PaletteColor>& palette);
+std::vector<std::uint8_t> gif_bytes(const GifFixture& gif, const std::vector<PaletteColor>& palette);
 
 // BMP files built by hand from an 8-bit RGB or RGBA picture. 1, 4 and 8 bits make a palette of
 // the picture's colours (there must be few enough); 16 bits store 5-5-5 (5-6-5 with bitfields);
