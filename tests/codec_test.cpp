@@ -348,18 +348,18 @@ TEST(CodecDecodeGif, FirstFrameOnATransparentScreenCanvas) {
     for (bool interlaced : {false, true})
         for (bool local : {false, true}) {
             SCOPED_TRACE(::testing::Message() << "interlaced " << interlaced << " local " << local);
-            testing::GifFixture gif;
-            gif.screen_w = 6;
-            gif.screen_h = 12;
-            gif.left = 2;
-            gif.top = 1;
-            gif.w = 5;  // runs past the screen's right edge: clipped
-            gif.h = 10;
-            gif.interlaced = interlaced;
-            gif.local_palette = local;
-            gif.transparent = 3;
-            gif.second_frame = true;
-            const DecodeResult r = decode_bytes_as(dir, "a.gif", testing::gif_bytes(gif, palette));
+            testing::GifFixture shape;
+            shape.screen_w = 6;
+            shape.screen_h = 12;
+            shape.left = 2;
+            shape.top = 1;
+            shape.w = 5;  // runs past the screen's right edge: clipped
+            shape.h = 10;
+            shape.interlaced = interlaced;
+            shape.local_palette = local;
+            shape.transparent = 3;
+            shape.second_frame = true;
+            const DecodeResult r = decode_bytes_as(dir, "a.gif", testing::gif_bytes(shape, palette));
             ASSERT_TRUE(r.ok()) << r.error;
             ASSERT_EQ(r.picture.width, 6u);
             ASSERT_EQ(r.picture.height, 12u);

@@ -733,7 +733,7 @@ int gif_sink(GifFileType* gif, const GifByteType* data, int len) {
 
 }  // namespace
 
-std::vector<std::uint8_t> gif_bytes(const GifFixture& gif, const std::vector<PaletteColor>& palette) {
+std::vector<std::uint8_t> gif_bytes(const GifFixture& shape, const std::vector<PaletteColor>& palette) {
     if (palette.empty() || palette.size() > 256) return {};
     int bits = 1;
     while ((1u << bits) < palette.size()) ++bits;
@@ -746,36 +746,36 @@ std::vector<std::uint8_t> gif_bytes(const GifFixture& gif, const std::vector<Pal
     ColorMapObject* map = GifMakeMapObject(1 << bits, colors.data());
     bool ok = true;
     EGifSetGifVersion(gif, true);
-    ok = ok && EGifPutScreenDesc(gif, gif.screen_w, gif.screen_h, bits, 0,
-                                 gif.local_palette ? nullptr : map) != GIF_ERROR;
-    if (ok && gif.transparent >= 0) {
+    ok = ok && EGifPutScreenDesc(gif, shape.screen_w, shape.screen_h, bits, 0,
+                                 shape.local_palette ? nullptr : map) != GIF_ERROR;
+    if (ok && shape.transparent >= 0) {
         GraphicsControlBlock gcb{};
-        gcb.TransparentColor = gif.transparent;
+        gcb.TransparentColor = shape.transparent;
         GifByteType ext[4];
         EGifGCBToExtension(&gcb, ext);
         ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) != GIF_ERROR;
     }
-    ok = ok && EGifPutImageDesc(gif, gif.left, gif.top, gif.w, gif.h, gif.interlaced,
-                                gif.local_palette ? map : nullptr) != GIF_ERROR;
-    std::vector<GifPixelType> line(gif.w);
+    ok = ok && EGifPutImageDesc(gif, shape.left, shape.top, shape.w, shape.h, shape.interlaced,
+                                shape.local_palette ? map : nullptr) != GIF_ERROR;
+    std::vector<GifPixelType> line(shape.w);
     auto put_row = [&](int y) {
-        for (int x = 0; x < gif.w; ++x)
-            line[x] = static_cast<GifPixelType>((x + y * gif.w) % palette.size());
-        return EGifPutLine(gif, line.data(), gif.w) != GIF_ERROR;
+        for (int x = 0; x < shape.w; ++x)
+            line[x] = static_cast<GifPixelType>((x + y * shape.w) % palette.size());
+        return EGifPutLine(gif, line.data(), shape.w) != GIF_ERROR;
     };
-    if (gif.interlaced) {
+    if (shape.interlaced) {
         const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
         for (int pass = 0; pass < 4 && ok; ++pass)
-            for (int y = start[pass]; y < gif.h && ok; y += step[pass]) ok = put_row(y);
+            for (int y = start[pass]; y < shape.h && ok; y += step[pass]) ok = put_row(y);
     } else {
-        for (int y = 0; y < gif.h && ok; ++y) ok = put_row(y);
+        for (int y = 0; y < shape.h && ok; ++y) ok = put_row(y);
     }
-    if (ok && gif.second_frame) {
-        ok = EGifPutImageDesc(gif, 0, 0, gif.screen_w, gif.screen_h, false,
-                              gif.local_palette ? map : nullptr) != GIF_ERROR;
-        std::vector<GifPixelType> zero(gif.screen_w, 0);
-        for (int y = 0; y < gif.screen_h && ok; ++y)
-            ok = EGifPutLine(gif, zero.data(), gif.screen_w) != GIF_ERROR;
+    if (ok && shape.second_frame) {
+        ok = EGifPutImageDesc(gif, 0, 0, shape.screen_w, shape.screen_h, false,
+                              shape.local_palette ? map : nullptr) != GIF_ERROR;
+        std::vector<GifPixelType> zero(shape.screen_w, 0);
+        for (int y = 0; y < shape.screen_h && ok; ++y)
+            ok = EGifPutLine(gif, zero.data(), shape.screen_w) != GIF_ERROR;
     }
     GifFreeMapObject(map);
     if (EGifCloseFile(gif, &err) == GIF_ERROR) ok = false;

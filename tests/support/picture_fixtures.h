@@ -147,7 +147,7 @@ struct GifFixture {
     int transparent = -1;
     bool second_frame = false;
 };
-std::vector<std::uint8_t> gif_bytes(const GifFixture& gif, const std::vector<PaletteColor>& palette);
+std::vector<std::uint8_t> gif_bytes(const GifFixture& shape, const std::vector<PaletteColor>& palette);
 
 // BMP files built by hand from an 8-bit RGB or RGBA picture. 1, 4 and 8 bits make a palette of
 // the picture's colours (there must be few enough); 16 bits store 5-5-5 (5-6-5 with bitfields);
