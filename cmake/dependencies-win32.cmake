@@ -70,6 +70,6 @@ list(APPEND CMAKE_PREFIX_PATH "${_sys}")
 # when ctest starts rather than right after linking.
 if(PELMORA_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR env "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix" WINEARCH=win64
-    WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=d" "${PELMORA_WINE}")
+    WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=d" "${CMAKE_SOURCE_DIR}/scripts/wine-run.sh")
 endif()
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
