@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine (first run only), builds the viewer and its tests, and runs every test:
 # the unit tests, and the process-level tests in a real window under a private Xvfb display.
+# Then the same for the Windows build (cross-compiled, run under wine) unless PELMORA_WINDOWS=off.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
@@ -8,4 +9,11 @@ cd "$here"
 build="$here/build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)"
-exec "$here/scripts/run-tests.sh" "$build"
+code=0
+"$here/scripts/run-tests.sh" "$build" || code=$?
+if [ "${PELMORA_WINDOWS:-auto}" != "off" ] && [ -f "$here/scripts/windows-packages.txt" ]; then
+  # The Linux build's glyph scanner serves the cross build too.
+  if [ -x "$build/glyph_scan" ]; then export PELMORA_HOST_GLYPH_SCAN="$build/glyph_scan"; fi
+  "$here/scripts/test-windows.sh" || code=$?
+fi
+exit "$code"
