@@ -9,6 +9,7 @@
 #include "document/codec.h"
 #include "support/fake_gui.h"
 #include "support/imgui_headless.h"
+#include "support/no_preload_workers.h"
 
 namespace pelmora {
 namespace {
@@ -68,6 +69,8 @@ TEST(FrameTest, FrameValuesCountEveryDialogWindow) {
 }
 
 struct Harness {
+    // No background decodes: they would hold the test folder's files open while it is removed.
+    testing::NoPreloadWorkers no_workers;
     ImGuiHeadless imgui;
     FakeGui gui;
     AppState state = make_app_state(Settings{}, nullptr);
@@ -178,7 +181,10 @@ struct Folder {
         }
         std::ofstream(dir / "notes.txt") << "not a picture";
     }
-    ~Folder() { std::filesystem::remove_all(dir); }
+    ~Folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
 };
 
 // With unsaved edits a drop, paging and the open key wait in the one slot (the newest wins);

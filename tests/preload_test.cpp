@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <latch>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -13,6 +12,7 @@
 
 #include "document/loader.h"
 #include "support/fake_gui.h"
+#include "support/latch.h"
 #include "support/picture_fixtures.h"
 
 namespace pelmora {
@@ -197,7 +197,7 @@ TEST_F(PreloadTest, LoadDuringTheWorkersDecode) {
     ASSERT_TRUE(testing::write_test_png(a, 4, 4, PixelLayout::Rgb));
     ASSERT_TRUE(testing::write_test_png(b, 6, 6, PixelLayout::Rgb));
 
-    std::latch decoding(1), loaded(1);
+    testing::Latch decoding(1), loaded(1);
     PreloadHooks hooks;
     hooks.prepare = [&](const fs::path& p) {
         decoding.count_down();
@@ -315,7 +315,7 @@ TEST_F(PreloadTest, StressNeverMoreThanFourEntries) {
     const std::vector<fs::path> paths = {"a", "bb", "ccc", "dddd", "eeeee", "ffffff", "ggggggg", "hhhhhhhh"};
     constexpr int kThreads = 8;
     constexpr int kJobsPerThread = 400;
-    std::latch start(kThreads + 1);
+    testing::Latch start(kThreads + 1);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
