@@ -35,15 +35,26 @@ TEST(FontsTest, FindFontSkipsMissingAndBrokenCandidates) {
     EXPECT_FALSE(find_font({garbage, empty, truncated}).has_value());
 }
 
+// The interface font baked into a headless ImGui context.
+class BakedFontsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto found = find_font({kNanum});
+        ASSERT_TRUE(found.has_value()) << "fonts-nanum must be installed";
+        fonts = make_ui_fonts(found->bytes, nullptr);
+        rebuild();
+    }
+    void rebuild() {
+        build_font_atlas(fonts, *gui.io().Fonts);
+        gui.build_fonts();
+    }
+    testing::ImGuiHeadless gui;
+    UiFonts fonts;
+};
+
 // Every character of every fixed text, baked at start, has a real glyph in the interface font:
 // nothing of the program's own texts renders as a box or a question mark.
-TEST(FontsTest, FixedTextsRenderWithRealGlyphs) {
-    auto found = find_font({kNanum});
-    ASSERT_TRUE(found.has_value());
-    testing::ImGuiHeadless gui;
-    UiFonts fonts = make_ui_fonts(found->bytes, nullptr);
-    build_font_atlas(fonts, *gui.io().Fonts);
-    gui.build_fonts();
+TEST_F(BakedFontsTest, FixedTextsRenderWithRealGlyphs) {
     const FontChoice body = choose_font(fonts, kBodyTextSize, false);
     ASSERT_NE(body.font, nullptr);
     EXPECT_FALSE(fixed_text_glyphs().empty());
@@ -55,20 +66,13 @@ TEST(FontsTest, FixedTextsRenderWithRealGlyphs) {
 }
 
 // A file name with characters no fixed text has is baked on first sight, once.
-TEST(FontsTest, NewCharactersAreBakedWhenFirstShown) {
-    auto found = find_font({kNanum});
-    ASSERT_TRUE(found.has_value());
-    testing::ImGuiHeadless gui;
-    UiFonts fonts = make_ui_fonts(found->bytes, nullptr);
-    build_font_atlas(fonts, *gui.io().Fonts);
-    gui.build_fonts();
+TEST_F(BakedFontsTest, NewCharactersAreBakedWhenFirstShown) {
     EXPECT_FALSE(fonts.dirty);
     const char* name = "\xEB\xB7\x81\xEB\xB7\x83 photo.jpg";  // two rare syllables
     EXPECT_EQ(choose_font(fonts, kBodyTextSize, false).font->FindGlyphNoFallback(0xBDC1), nullptr);
     EXPECT_TRUE(note_text(fonts, name));
     EXPECT_TRUE(fonts.dirty);
-    build_font_atlas(fonts, *gui.io().Fonts);
-    gui.build_fonts();
+    rebuild();
     EXPECT_NE(choose_font(fonts, kBodyTextSize, false).font->FindGlyphNoFallback(0xBDC1), nullptr);
     EXPECT_FALSE(note_text(fonts, name));  // already baked: no second rebuild
     EXPECT_FALSE(fonts.dirty);

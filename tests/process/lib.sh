@@ -14,13 +14,7 @@ export HOME="$WORK/home"
 export XDG_CONFIG_HOME="$WORK/config"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 
-started_pids=()
-cleanup() {
-  for pid in "${started_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib_common.sh"
 
 # The test's own display; Xvfb picks a free number and writes it once it is ready.
 exec {display_fd}>"$WORK/display-number"
@@ -36,28 +30,8 @@ start_viewer() {
   "$EXE" "$@" >"$WORK/stdout.txt" 2>"$WORK/stderr.txt" &
   VIEWER_PID=$!
   started_pids+=("$VIEWER_PID")
-  WINDOW=""
-  for _ in $(seq 1 200); do
-    WINDOW=$(xdotool search --all --pid "$VIEWER_PID" --class pelmora 2>/dev/null | head -n1 || true)
-    [ -n "$WINDOW" ] && break
-    kill -0 "$VIEWER_PID" 2>/dev/null || fail "the viewer ended before its window showed"
-    sleep 0.05
-  done
-  [ -n "$WINDOW" ] || fail "no window appeared"
+  await_window --all --pid "$VIEWER_PID" --class pelmora
 }
-
-window_title() { xdotool getwindowname "$WINDOW"; }
-
-# wait_for_title TEXT: waits until the window title equals TEXT.
-wait_for_title() {
-  for _ in $(seq 1 200); do
-    [ "$(window_title 2>/dev/null || true)" = "$1" ] && return 0
-    sleep 0.05
-  done
-  fail "title is '$(window_title)', expected '$1'"
-}
-
-screenshot() { import -window root "$WORK/$1.png"; }
 
 # close_viewer: the close request a window manager sends for its close button.
 close_viewer() {

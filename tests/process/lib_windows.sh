@@ -15,13 +15,8 @@ APP_DIR="$WORK/app"
 mkdir -p "$APP_DIR"
 cp "$EXE" "$APP_DIR/pelmora.exe"
 
-started_pids=()
-cleanup() {
-  for pid in "${started_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+WAIT_STEPS=400  # wine starts slower
+source "$(dirname "${BASH_SOURCE[0]}")/lib_common.sh"
 
 # The Windows form (Z:\...) of a path on this machine.
 win_path() { winepath -w "$1" 2>/dev/null; }
@@ -37,28 +32,8 @@ start_viewer() {
   wine "$APP_DIR/pelmora.exe" "$@" >"$WORK/stdout.txt" 2>"$WORK/stderr.txt" &
   VIEWER_PID=$!
   started_pids+=("$VIEWER_PID")
-  WINDOW=""
-  for _ in $(seq 1 400); do
-    WINDOW=$(xdotool search --onlyvisible --class 'pelmora\.exe' 2>/dev/null | head -n1 || true)
-    [ -n "$WINDOW" ] && break
-    kill -0 "$VIEWER_PID" 2>/dev/null || fail "the viewer ended before its window showed"
-    sleep 0.05
-  done
-  [ -n "$WINDOW" ] || fail "no window appeared"
+  await_window --onlyvisible --class 'pelmora\.exe'
 }
-
-window_title() { xdotool getwindowname "$WINDOW"; }
-
-# wait_for_title TEXT: waits until the window title equals TEXT.
-wait_for_title() {
-  for _ in $(seq 1 400); do
-    [ "$(window_title 2>/dev/null || true)" = "$1" ] && return 0
-    sleep 0.05
-  done
-  fail "title is '$(window_title)', expected '$1'"
-}
-
-screenshot() { import -window root "$WORK/$1.png"; }
 
 # pixel_at SHOT X Y: the colour "r,g,b" of a screenshot pixel (screen coordinates).
 pixel_at() {
