@@ -36,13 +36,14 @@ cmake --build "$build" -j "$jobs"
 stamp "Windows tree built"
 
 # A private display for the window tests and for wine's own desktop process.
-display=""
-for n in $(seq 141 190); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "test-windows: no free X display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display number and writes it once it is ready.
+exec {display_fd}>"$build/display-number"
+Xvfb -displayfd "$display_fd" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
+exec {display_fd}>&-
+for _ in $(seq 1 200); do [ -s "$build/display-number" ] && break; sleep 0.05; done
+[ -s "$build/display-number" ] || { echo "test-windows: Xvfb did not start" >&2; exit 1; }
+display=":$(tr -d '[:space:]' < "$build/display-number")"
 
 export WINEPREFIX="$build/wineprefix"
 export WINEARCH=win64
@@ -56,7 +57,6 @@ cleanup() {
     kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
-for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
 
 # A fresh prefix: no Mono or Gecko prompts, and Hangul fonts where the program looks for the
 # system's ones (wine has no malgun.ttf or malgunbd.ttf).
