@@ -14,8 +14,12 @@
 #include "document/edit_history.h"
 #include "document/loader.h"
 #include "document/raster.h"
+#include "output/clipboard.h"
 #include "output/export.h"
 #include "output/open_dialog.h"
+#include "output/print.h"
+#include "output/recycle_bin.h"
+#include "output/rename.h"
 #include "ui/central_view.h"
 #include "ui/file_info_window.h"
 #include "ui/help_window.h"
@@ -91,7 +95,7 @@ void carry_out(AppState& s, GuiContext& gui, const FrameRequests& r) {
     if (r.undo) undo_edit(s, gui);
     if (r.redo) redo_edit(s, gui);
     if (r.revert_to_file) revert_to_file(s, gui);
-    // begin_rename arrives with the rename window.
+    if (r.begin_rename) begin_rename(s);
     if (r.apply_crop) apply_crop(s, gui);
     if (r.previous) request_action(s, gui, NavigateAction{-1});
     if (r.next) request_action(s, gui, NavigateAction{+1});
@@ -99,7 +103,9 @@ void carry_out(AppState& s, GuiContext& gui, const FrameRequests& r) {
     if (r.last && !s.image_list.empty()) request_action(s, gui, JumpAction{s.image_list.size() - 1});
     if (r.rotate_clockwise) rotate_quarter(s, gui, true);
     if (r.rotate_counter_clockwise) rotate_quarter(s, gui, false);
-    // copy_to_clipboard, open_print and delete_file arrive with their services.
+    if (r.copy_to_clipboard) copy_to_clipboard(s);
+    if (r.open_print) open_print_window(s, gui);
+    if (r.delete_file) delete_to_recycle_bin(s, gui);
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+// Moving the shown picture's file to the system's trash.
+#pragma once
+
+#include "app/app_state.h"
+#include "document/gui_context.h"
+
+namespace pelmora {
+
+// Moves the shown file to the trash, takes it out of the folder list and shows the picture
+// that follows it; reports the outcome in the status line.
+void delete_to_recycle_bin(AppState& state, GuiContext& gui);
+
+}  // namespace pelmora

@@ -1,0 +1,7 @@
+#include "output/rename.h"
+
+namespace pelmora {
+
+void begin_rename(AppState&) {}
+
+}  // namespace pelmora

@@ -1,0 +1,12 @@
+// Renaming the shown picture's file.
+#pragma once
+
+#include "app/app_state.h"
+#include "document/gui_context.h"
+
+namespace pelmora {
+
+// Opens the rename window with the stem of the shown file's name.
+void begin_rename(AppState& state);
+
+}  // namespace pelmora
