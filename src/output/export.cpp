@@ -26,20 +26,6 @@ std::optional<fs::path> current_shown_file(const AppState& s) {
     return s.current_image->path;
 }
 
-// The working picture with every applied mark drawn in, oldest first; none when memory ran out.
-std::optional<RgbaImage> flattened_copy(const AppState& s) {
-    const LoadedImage& shown = *s.current_image;
-    try {
-        RgbaImage flat = flatten_annotations(shown.image, s.edits, s.memo_font.get());
-        if (flat.empty() || flat.width != shown.image.width || flat.height != shown.image.height ||
-            flat.pixels.size() != static_cast<std::size_t>(flat.width) * flat.height * 4)
-            return std::nullopt;
-        return flat;
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
-}
-
 constexpr const char* kOutOfMemory = "저장 실패: 메모리가 부족합니다.";
 
 // After a save under a new name the marks are in the file; they become part of the working
@@ -66,6 +52,20 @@ void report_dialog_failure(AppState& s, const FileDialogAnswer& answer) {
 }
 
 }  // namespace
+
+std::optional<RgbaImage> flattened_copy(const AppState& s) {
+    if (!s.current_image) return std::nullopt;
+    const LoadedImage& shown = *s.current_image;
+    try {
+        RgbaImage flat = flatten_annotations(shown.image, s.edits, s.memo_font.get());
+        if (flat.empty() || flat.width != shown.image.width || flat.height != shown.image.height ||
+            flat.pixels.size() != static_cast<std::size_t>(flat.width) * flat.height * 4)
+            return std::nullopt;
+        return flat;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
 
 std::optional<std::string> write_image_file(const fs::path& path, const RgbaImage& image) {
     // The codec takes the format from the extension before it touches the target, writes JPEG

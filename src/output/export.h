@@ -18,6 +18,10 @@ namespace pelmora {
 // "저장 실패: {}" with the reason on failure, none on success.
 std::optional<std::string> write_image_file(const std::filesystem::path& path, const RgbaImage& image);
 
+// The shown picture with every applied mark drawn in, oldest first, as 8-bit RGBA; none when no
+// picture is shown or memory ran out.
+std::optional<RgbaImage> flattened_copy(const AppState& state);
+
 // The suggested name of the save dialog: "{stem}_edited.png" for the shown file, else
 // "edited.png".
 std::string default_save_name(const AppState& state);
