@@ -186,6 +186,9 @@ struct AppState {
     bool print_window_open = false;
     bool file_info_open = false;
     bool help_open = false;
+    // The theme was switched: its style is installed at the start of the next frame, when no
+    // style of the interface is pushed.
+    bool theme_style_stale = false;
     MosaicLevel mosaic_level = MosaicLevel::Medium;
     std::uint8_t help_tab = 0;
     CropRatio crop_ratio = CropRatio::Free;

@@ -7,6 +7,8 @@
 
 #include "imgui.h"
 
+#include "app/bar_actions.h"
+#include "app/commands.h"
 #include "app/keyboard_map.h"
 #include "app/settings.h"
 #include "document/catalogue.h"
@@ -25,6 +27,7 @@
 #include "ui/help_window.h"
 #include "ui/memo_editor.h"
 #include "ui/theme.h"
+#include "ui/toolbar.h"
 #include "ui/unsaved_prompt.h"
 
 namespace pelmora {
@@ -85,10 +88,7 @@ void request_action(AppState& s, GuiContext& gui, PendingAction action) {
 namespace {
 
 void carry_out(AppState& s, GuiContext& gui, const FrameRequests& r) {
-    if (r.toggle_fullscreen) {
-        s.fullscreen = !s.fullscreen;
-        gui.set_fullscreen(s.fullscreen);
-    }
+    if (r.toggle_fullscreen) toggle_fullscreen(s, gui);
     if (r.open_dialog) request_action(s, gui, OpenDialogAction{});
     if (r.save_as) save_as(s, gui);
     if (r.overwrite_file) overwrite_file(s, gui);
@@ -111,6 +111,12 @@ void carry_out(AppState& s, GuiContext& gui, const FrameRequests& r) {
 }  // namespace
 
 void update(AppState& s, GuiContext& gui, const FrameInput& input, Vec2 window_size) {
+    // A theme switched in the last frame gets its style now, before anything is laid out.
+    if (s.theme_style_stale) {
+        apply_theme(s.dark_mode);
+        s.theme_style_stale = false;
+    }
+
     // 1. Remember the windowed size (not while minimised or tiny, not in fullscreen).
     if (!s.fullscreen && window_size.x >= 400.0f && window_size.y >= 300.0f) s.window_size = window_size;
 
@@ -138,7 +144,11 @@ void update(AppState& s, GuiContext& gui, const FrameInput& input, Vec2 window_s
     // 7. The palette of this frame.
     const ThemePalette palette = theme_palette(s.dark_mode);
 
-    // 8. Bars arrive with their own work.
+    // 8. The bars, none of them in fullscreen. Each one's clicks act while it is laid out, so
+    // what a cell pins shows the option bar in the same frame.
+    if (!s.fullscreen) {
+        toolbar_panel(palette, s, values.has_picture, [&](Icon cell) { run_toolbar_cell(s, gui, cell); });
+    }
 
     // 9. Dialog windows. 9.1: the unsaved-changes window works on a copy of the held-back
     // action, since its buttons clear the slot before they run it.

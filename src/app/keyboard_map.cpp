@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/commands.h"
 #include "document/numeric.h"
 
 namespace pelmora {
@@ -27,33 +28,19 @@ void smaller_or_larger(AppState& s, bool larger) {
     }
 }
 
-void select_pinned(AppState& s, Tool t) {
-    s.tool = t;
-    s.option_bar_pinned = true;
-}
-
 // Letters and the size keys: only without Ctrl and Alt (Shift does not block them).
 void plain_keys(const FrameInput& in, AppState& s, const FrameValues& v, FrameRequests& r) {
-    if (in.key(Key::V)) {
-        s.tool = Tool::View;
-        s.crop_selection.reset();
-    }
+    if (in.key(Key::V)) choose_tool(s, Tool::View);
     if (v.has_picture) {
-        if (in.key(Key::U)) select_pinned(s, s.last_shape);
-        if (in.key(Key::P)) select_pinned(s, Tool::Pen);
-        if (in.key(Key::H)) select_pinned(s, Tool::Highlighter);
-        if (in.key(Key::W)) s.option_bar_pinned = !s.option_bar_pinned;
-        if (in.key(Key::T)) select_pinned(s, Tool::TextMemo);
-        if (in.key(Key::C)) {
-            select_pinned(s, Tool::Crop);
-            s.status = "자르기: 영역을 드래그한 뒤 Enter(또는 적용 버튼)를 누르세요.";
-        }
-        if (in.key(Key::M)) select_pinned(s, Tool::Mosaic);
-        if (in.key(Key::S)) {
-            select_pinned(s, Tool::Stamp);
-            if (!s.stamp_source) s.status = "도장 툴: 먼저 Alt + 클릭으로 복제할 기준점을 지정하세요.";
-        }
-        if (in.key(Key::E)) s.tool = Tool::Eraser;
+        if (in.key(Key::U)) choose_last_shape(s);
+        if (in.key(Key::P)) choose_tool(s, Tool::Pen);
+        if (in.key(Key::H)) choose_tool(s, Tool::Highlighter);
+        if (in.key(Key::W)) toggle_option_bar(s);
+        if (in.key(Key::T)) choose_tool(s, Tool::TextMemo);
+        if (in.key(Key::C)) choose_tool(s, Tool::Crop);
+        if (in.key(Key::M)) choose_tool(s, Tool::Mosaic);
+        if (in.key(Key::S)) choose_tool(s, Tool::Stamp);
+        if (in.key(Key::E)) choose_tool(s, Tool::Eraser);
         if (in.key(Key::Enter) && !in.key(Key::E) && s.tool == Tool::Crop && s.crop_selection) r.apply_crop = true;
         if (in.key(Key::I)) s.file_info_open = !s.file_info_open;
         if (in.key(Key::LeftBracket)) smaller_or_larger(s, false);
@@ -81,24 +68,11 @@ void any_modifier_keys(const FrameInput& in, AppState& s, const FrameValues& v, 
             s.whole_image_selected = false;
         }
     }
-    if (in.key(Key::Num0)) {
-        s.fit_to_window = true;
-        s.pan = {};
-    }
-    if (in.key(Key::Num1)) {
-        s.fit_to_window = false;
-        s.zoom = 1.0f;
-        s.pan = {};
-    }
+    if (in.key(Key::Num0)) zoom_to_fit(s);
+    if (in.key(Key::Num1)) zoom_actual_size(s);
     const float f = in.ctrl ? kZoomStepFine : kZoomStep;
-    if (v.has_picture && in.key(Key::Equals)) {
-        s.fit_to_window = false;
-        s.zoom = nan_clamp(s.zoom * f, kMinZoom, kMaxZoom);
-    }
-    if (v.has_picture && in.key(Key::Minus)) {
-        s.fit_to_window = false;
-        s.zoom = nan_clamp(s.zoom / f, kMinZoom, kMaxZoom);
-    }
+    if (v.has_picture && in.key(Key::Equals)) zoom_in(s, f);
+    if (v.has_picture && in.key(Key::Minus)) zoom_out(s, f);
 }
 
 }  // namespace

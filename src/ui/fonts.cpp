@@ -23,8 +23,8 @@ const std::vector<char32_t> kFixedGlyphs = {
 // Characters the interface draws itself beyond the fixed texts (ImGui's own widgets).
 constexpr char32_t kExtraGlyphs[] = {0x2026 /* … ellipsis */, 0xFFFD /* replacement */};
 
-constexpr float kBakedRegular[] = {9.0f, 12.0f, kBodyTextSize, 16.0f, 19.0f};
-constexpr float kBakedBold[] = {12.0f, kBodyTextSize, 16.0f};
+constexpr float kBakedRegular[] = {9.0f, 11.0f, 12.0f, kBodyTextSize, 16.0f, 19.0f};
+constexpr float kBakedBold[] = {11.0f, 12.0f, kBodyTextSize, 16.0f};
 // Memo text at high zooms: each step about 1.5 times the last, so a text is never drawn from a
 // size much larger than its own; above the largest it is scaled up (and softens).
 constexpr float kBakedLarge[] = {28.0f, 42.0f, 64.0f, 96.0f};
