@@ -288,6 +288,11 @@ TEST(CodecDecodeTiff, LayoutsStorageAndOrientation) {
         {PixelLayout::Rgba, SampleType::U8, {.separate_planes = true, .deflate = true}},
         {PixelLayout::Rgb, SampleType::F32, {}},
         {PixelLayout::Gray, SampleType::F32, {.tiled = true, .deflate = true}},
+        {PixelLayout::GrayAlpha, SampleType::U8, {.separate_planes = true}},
+        {PixelLayout::GrayAlpha, SampleType::U16, {.separate_planes = true, .deflate = true}},
+        {PixelLayout::GrayAlpha, SampleType::U8, {.tiled = true, .separate_planes = true}},
+        {PixelLayout::GrayAlpha, SampleType::F32, {.separate_planes = true}},
+        {PixelLayout::Rgba, SampleType::F32, {.tiled = true, .separate_planes = true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -339,6 +344,36 @@ TEST(CodecDecodeTiff, PaletteAndCmyk) {
     EXPECT_EQ(r.picture.layout, PixelLayout::Rgb);
     EXPECT_EQ(std::vector<int>(rgba_at(r.picture, 1, 1), rgba_at(r.picture, 1, 1) + 3),
               (std::vector<int>{255, 0, 0}));
+}
+
+TEST(CodecDecodeTiff, CmykOfBothDepthsInterleavedOrInPlanes) {
+    FixtureDir dir;
+    // Full magenta and yellow ink under a quarter of black: red at three quarters.
+    const struct {
+        const char* name;
+        testing::CmykTiff ink;
+        PixelLayout layout;
+        SampleType sample;
+        std::vector<double> rgba;
+    } cases[] = {
+        {"8-bit", {{0, 255, 255, 64}}, PixelLayout::Rgb, SampleType::U8, {191, 0, 0}},
+        {"8-bit planes, alpha", {{0, 255, 255, 64, 100}, false, true}, PixelLayout::Rgba, SampleType::U8,
+         {191, 0, 0, 100}},
+        {"16-bit", {{0, 65535, 65535, 16384}, true}, PixelLayout::Rgb, SampleType::U16, {49151, 0, 0}},
+        {"16-bit planes, alpha", {{0, 65535, 65535, 16384, 30000}, true, true}, PixelLayout::Rgba,
+         SampleType::U16, {49151, 0, 0, 30000}},
+        {"16-bit no ink", {{0, 0, 0, 0}, true, true}, PixelLayout::Rgb, SampleType::U16, {65535, 65535, 65535}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testing::write_cmyk_tiff(dir / "c.tif", 3, 2, c.ink));
+        const DecodeResult r = decode_picture(dir / "c.tif");
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(r.picture.layout, c.layout);
+        EXPECT_EQ(r.picture.sample, c.sample);
+        for (std::size_t ch = 0; ch < c.rgba.size(); ++ch)
+            EXPECT_EQ(testing::picture_sample(r.picture, 2, 1, ch), c.rgba[ch]) << "channel " << ch;
+    }
 }
 
 TEST(CodecDecodeGif, FirstFrameOnATransparentScreenCanvas) {
@@ -432,10 +467,117 @@ TEST(CodecDecodeBmp, DepthsHeadersAndRowOrder) {
         ASSERT_TRUE(r.ok()) << r.error;
         EXPECT_EQ(bytes_of(to_rgb8(r.picture)), bytes_of(solid)) << "masks " << masks;
     }
-    // Run-length compression is refused with its own text.
-    r = decode_bytes_as(dir, "a.bmp", testing::bmp_bytes(rgb, {.bpp = 8, .compression = 1}));
+}
+
+// A BMP of a `header`-byte info header (40 or more), the given compression and bit depth, the
+// palette entries (b, g, r, 0 each) or masks right after the header, then `payload`.
+std::vector<std::uint8_t> hand_made_bmp(std::int32_t w, std::int32_t h, std::uint16_t bpp, std::uint32_t compression,
+                                        std::uint32_t header, const std::vector<std::uint8_t>& after_header,
+                                        const std::vector<std::uint8_t>& payload, std::uint32_t palette_entries = 0) {
+    std::vector<std::uint8_t> v(14 + header, 0);
+    auto put32 = [&](std::size_t at, std::uint32_t x) {
+        for (int k = 0; k < 4; ++k) v[at + k] = static_cast<std::uint8_t>(x >> (8 * k));
+    };
+    v[0] = 'B';
+    v[1] = 'M';
+    v.insert(v.end(), after_header.begin(), after_header.end());
+    put32(10, static_cast<std::uint32_t>(v.size()));
+    v.insert(v.end(), payload.begin(), payload.end());
+    put32(2, static_cast<std::uint32_t>(v.size()));
+    put32(14, header);
+    put32(18, static_cast<std::uint32_t>(w));
+    put32(22, static_cast<std::uint32_t>(h));
+    v[26] = 1;
+    v[28] = static_cast<std::uint8_t>(bpp);
+    put32(30, compression);
+    put32(46, palette_entries);
+    return v;
+}
+
+// Palette entry i is grey 10·i, so a decoded pixel tells its index.
+std::vector<std::uint8_t> grey_palette(std::uint32_t count) {
+    std::vector<std::uint8_t> p;
+    for (std::uint32_t i = 0; i < count; ++i) p.insert(p.end(), {std::uint8_t(10 * i), std::uint8_t(10 * i), std::uint8_t(10 * i), 0});
+    return p;
+}
+
+TEST(CodecDecodeBmp, RunLengthCodedPictures) {
+    FixtureDir dir;
+    constexpr std::uint32_t kRle8 = 1, kRle4 = 2;
+    const struct {
+        const char* name;
+        std::uint32_t compression;
+        std::int32_t w, h;
+        std::vector<std::uint8_t> data;
+        std::vector<int> indices;  // rows from the top; empty when the file is refused
+    } cases[] = {
+        {"RLE8 runs, a literal block and its padding", kRle8, 5, 2,
+         {3, 1, 2, 2, 0, 0, 0, 3, 0, 1, 2, 0, 0, 1},
+         {0, 1, 2, 0, 0, /**/ 1, 1, 1, 2, 2}},
+        {"RLE4 alternating runs and a literal block", kRle4, 5, 2,
+         {5, 0x12, 0, 0, 0, 3, 0x12, 0x30, 0, 1},
+         {1, 2, 3, 0, 0, /**/ 1, 2, 1, 2, 1}},
+        {"delta moves leave index 0", kRle8, 4, 3,
+         {0, 2, 1, 1, 2, 3, 0, 1},
+         {0, 0, 0, 0, /**/ 0, 3, 3, 0, /**/ 0, 0, 0, 0}},
+        {"a run past the row's end is cut there", kRle8, 3, 2,
+         {5, 2, 0, 0, 1, 4, 0, 1},
+         {4, 0, 0, /**/ 2, 2, 2}},
+        {"a literal block past the row's end is cut there", kRle4, 2, 1,
+         {0, 5, 0x12, 0x34, 0x50, 0, 0, 1},
+         {1, 2}},
+        {"data ending without the end mark", kRle8, 2, 2, {2, 1}, {0, 0, /**/ 1, 1}},
+        {"moves far beyond the picture", kRle8, 2, 2, {0, 2, 255, 255, 2, 1, 0, 0, 2, 5}, {0, 0, /**/ 0, 0}},
+        {"a literal block cut off by the end of the file", kRle8, 4, 1, {0, 5, 1, 2}, {}},
+        {"a move cut off by the end of the file", kRle8, 4, 1, {0, 2, 1}, {}},
+        {"half a command", kRle8, 4, 1, {2, 1, 0}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint16_t bpp = c.compression == kRle8 ? 8 : 4;
+        const DecodeResult r = decode_bytes_as(
+            dir, "a.bmp", hand_made_bmp(c.w, c.h, bpp, c.compression, 40, grey_palette(16), c.data, 16));
+        if (c.indices.empty()) {
+            EXPECT_FALSE(r.ok());
+            EXPECT_NE(r.error.find("truncated"), std::string::npos) << r.error;
+            continue;
+        }
+        ASSERT_TRUE(r.ok()) << r.error;
+        ASSERT_EQ(r.picture.layout, PixelLayout::Rgb);
+        std::vector<int> got;
+        for (std::size_t i = 0; i < r.picture.bytes->size(); i += 3) got.push_back((*r.picture.bytes)[i] / 10);
+        EXPECT_EQ(got, c.indices);
+    }
+    // Run-length coding on a depth it does not fit, or with rows from the top, is refused.
+    for (const auto& bad : {hand_made_bmp(2, 1, 4, kRle8, 40, grey_palette(16), {2, 1}, 16),
+                            hand_made_bmp(2, -1, 8, kRle8, 40, grey_palette(16), {2, 1}, 16)}) {
+        const DecodeResult r = decode_bytes_as(dir, "a.bmp", bad);
+        EXPECT_FALSE(r.ok());
+        EXPECT_FALSE(r.error.empty());
+    }
+}
+
+TEST(CodecDecodeBmp, AlphaMaskAfterAVersion2Header) {
+    FixtureDir dir;
+    constexpr std::uint32_t kAlphaBitfields = 6;
+    // A 52-byte header holds the red, green and blue masks; the alpha mask follows it.
+    std::vector<std::uint8_t> masks(12, 0);
+    const std::uint32_t rgb_masks[] = {0x00FF0000, 0x0000FF00, 0x000000FF};
+    for (int m = 0; m < 3; ++m)
+        for (int k = 0; k < 4; ++k) masks[m * 4 + k] = static_cast<std::uint8_t>(rgb_masks[m] >> (8 * k));
+    auto with_header_masks = [&](std::vector<std::uint8_t> after, std::vector<std::uint8_t> payload) {
+        std::vector<std::uint8_t> v = hand_made_bmp(1, 1, 32, kAlphaBitfields, 52, std::move(after), std::move(payload));
+        std::copy(masks.begin(), masks.end(), v.begin() + 14 + 40);
+        return v;
+    };
+    DecodeResult r = decode_bytes_as(dir, "a.bmp", with_header_masks({0, 0, 0, 0xFF}, {30, 20, 10, 128}));
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(bytes_of(r.picture), (std::vector<std::uint8_t>{10, 20, 30, 128}));
+    // The file ends with the header: the alpha mask is missing, and nothing past the end is read.
+    const std::vector<std::uint8_t> cut = with_header_masks({}, {});
+    r = decode_picture_bytes(cut.data(), cut.size(), ImageFormat::Bmp);
     EXPECT_FALSE(r.ok());
-    EXPECT_NE(r.error.find("RLE"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("colour masks"), std::string::npos) << r.error;
 }
 
 TEST(CodecDecodeWebp, LossyLosslessAndTheFirstFrameOfAnAnimation) {

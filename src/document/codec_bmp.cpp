@@ -1,6 +1,6 @@
 // BMP, read and written by our own code: 1, 4, 8, 16, 24 and 32 bits per pixel, rows from the
-// bottom or the top, colour masks (BI_BITFIELDS) with or without alpha; RLE and embedded
-// JPEG/PNG data are refused. Written as 24-bit when every pixel is opaque, else as 32-bit with
+// bottom or the top, colour masks (BI_BITFIELDS) with or without alpha, and run-length coded
+// 4- and 8-bit pictures (RLE4, RLE8); embedded JPEG/PNG data are refused. Written as 24-bit when every pixel is opaque, else as 32-bit with
 // an alpha mask in a version 4 header.
 #include <algorithm>
 #include <bit>
@@ -44,6 +44,60 @@ Mask make_mask(std::uint32_t m) {
     return r;
 }
 
+// Run-length coded palette indices (RLE8, or RLE4 with two indices packed in a byte) into one
+// index per pixel, rows from the top. Pixels that the data skips (delta moves, early ends of
+// lines or of the picture) keep index 0. Runs and literal blocks that reach past the end of a
+// row are cut at its end (the rest of that row is dropped); a block cut off by the end of the file is an error.
+std::optional<std::string> decode_rle_indices(const std::uint8_t* p, std::size_t n, std::uint32_t w,
+                                              std::uint32_t h, bool four_bit, std::vector<std::uint8_t>& out) {
+    out.assign(static_cast<std::size_t>(w) * h, 0);
+    std::uint64_t x = 0, y = 0;  // y counts rows from the bottom, as the data is stored
+    std::size_t i = 0;
+    auto put = [&](std::uint8_t index) {
+        if (x < w && y < h) out[static_cast<std::size_t>(h - 1 - y) * w + x] = index;
+        ++x;
+    };
+    const char* truncated = "BMP file is truncated (run-length data)";
+    while (y < h) {
+        if (i + 2 > n) return i == n ? std::nullopt : std::optional<std::string>(truncated);
+        const std::uint8_t count = p[i], value = p[i + 1];
+        i += 2;
+        if (count > 0) {
+            // A run: `count` pixels of one index, or of two alternating ones for RLE4.
+            for (unsigned k = 0; k < count; ++k)
+                put(four_bit ? static_cast<std::uint8_t>(k % 2 == 0 ? value >> 4 : value & 0x0F) : value);
+            continue;
+        }
+        switch (value) {
+            case 0:  // end of line
+                x = 0;
+                ++y;
+                break;
+            case 1:  // end of picture
+                return std::nullopt;
+            case 2: {  // move right and up
+                if (i + 2 > n) return std::string(truncated);
+                x += p[i];
+                y += p[i + 1];
+                i += 2;
+                break;
+            }
+            default: {  // a literal block of `value` indices, padded to a whole 16-bit word
+                const std::size_t bytes = four_bit ? (value + 1u) / 2u : value;
+                const std::size_t padded = (bytes + 1u) & ~std::size_t{1};
+                if (bytes > n - i) return std::string(truncated);
+                for (unsigned k = 0; k < value; ++k) {
+                    const std::uint8_t b = p[i + (four_bit ? k / 2 : k)];
+                    put(four_bit ? static_cast<std::uint8_t>(k % 2 == 0 ? b >> 4 : b & 0x0F) : b);
+                }
+                i += std::min(padded, n - i);
+                break;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 DecodeResult decode_bmp(const std::uint8_t* data, std::size_t size) {
@@ -76,30 +130,27 @@ DecodeResult decode_bmp(const std::uint8_t* data, std::size_t size) {
     if (top_down) height = -height;
     if (width <= 0 || height <= 0) return decode_failure("BMP has an invalid size");
 
-    if (compression == kBiRle8 || compression == kBiRle4)
-        return decode_failure("RLE-compressed BMP files are not supported");
+    const bool rle = compression == kBiRle8 || compression == kBiRle4;
+    if (rle && bpp != (compression == kBiRle8 ? 8u : 4u))
+        return decode_failure("BMP run-length coding does not fit its bit depth " + std::to_string(bpp));
+    if (rle && top_down) return decode_failure("run-length coded BMP files cannot store rows from the top");
     if (compression == kBiJpeg || compression == kBiPng)
         return decode_failure("BMP files with embedded JPEG or PNG data are not supported");
-    if (compression != kBiRgb && compression != kBiBitfields && compression != kBiAlphaBitfields)
+    if (!rle && compression != kBiRgb && compression != kBiBitfields && compression != kBiAlphaBitfields)
         return decode_failure("unsupported BMP compression " + std::to_string(compression));
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
         return decode_failure("unsupported BMP bit depth " + std::to_string(bpp));
-    if (compression != kBiRgb && bpp != 16 && bpp != 32)
+    if ((compression == kBiBitfields || compression == kBiAlphaBitfields) && bpp != 16 && bpp != 32)
         return decode_failure("BMP colour masks need 16 or 32 bits per pixel");
 
-    // Colour masks: in the header from version 2 on, else right after a 40-byte header.
+    // Colour masks: right after the first 40 bytes of the header, inside it from version 2 on
+    // (version 3 adds the alpha mask), else following it.
     Mask red, green, blue, alpha;
     if (compression == kBiBitfields || compression == kBiAlphaBitfields) {
-        const std::uint8_t* m = nullptr;
         std::size_t mask_count = compression == kBiAlphaBitfields ? 4 : 3;
-        if (header_size >= 52) {
-            m = h + 40;
-            if (header_size >= 56) mask_count = 4;
-        } else if (14 + 40 + 4 * mask_count <= size) {
-            m = h + 40;
-        } else {
-            return decode_failure("BMP file is truncated (colour masks)");
-        }
+        if (header_size >= 56) mask_count = 4;
+        if (14 + 40 + 4 * mask_count > size) return decode_failure("BMP file is truncated (colour masks)");
+        const std::uint8_t* m = h + 40;
         red = make_mask(le32(m));
         green = make_mask(le32(m + 4));
         blue = make_mask(le32(m + 8));
@@ -132,6 +183,21 @@ DecodeResult decode_bmp(const std::uint8_t* data, std::size_t size) {
             palette[i * 3 + 1] = e[1];
             palette[i * 3 + 2] = e[0];
         }
+    }
+
+    if (rle) {
+        if (auto err = check_decoded_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), 3))
+            return decode_failure(*err);
+        if (pixel_offset >= size) return decode_failure("BMP file is truncated (pixel data)");
+        const std::uint32_t w = static_cast<std::uint32_t>(width), hgt = static_cast<std::uint32_t>(height);
+        std::vector<std::uint8_t> indices;
+        if (auto err = decode_rle_indices(data + pixel_offset, size - pixel_offset, w, hgt,
+                                          compression == kBiRle4, indices))
+            return decode_failure(*err);
+        std::vector<std::uint8_t> out(indices.size() * 3);
+        for (std::size_t i = 0; i < indices.size(); ++i)
+            std::memcpy(out.data() + i * 3, palette.data() + std::size_t{indices[i]} * 3, 3);
+        return decode_success(std::move(out), w, hgt, PixelLayout::Rgb, SampleType::U8);
     }
 
     const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bpp + 31) / 32) * 4;

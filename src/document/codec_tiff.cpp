@@ -1,6 +1,7 @@
 // TIFF through libtiff, from and to memory. The first page is read in its own layout when it is
-// grey, RGB, palette or CMYK with 8- or 16-bit integer or 32-bit float samples, in strips or
-// tiles, interleaved or in planes; every other kind goes through libtiff's RGBA reader.
+// grey or RGB with 8- or 16-bit integer or 32-bit float samples, 8-bit palette, or CMYK with 8-
+// or 16-bit samples, in strips or tiles, interleaved or in planes; every other kind goes through
+// libtiff's RGBA reader, which refuses with its own text what it cannot read.
 // Written as 8-bit RGBA with deflate compression.
 #include <tiffio.h>
 
@@ -234,6 +235,22 @@ void shape_samples(const std::uint8_t* raw, std::uint8_t* out, std::size_t count
     }
 }
 
+// Ink amounts (0 = no ink) to colour, each channel (1 − ink)·(1 − black), rounded; an alpha
+// sample after the inks is kept.
+template <typename T>
+void cmyk_to_rgb(const std::uint8_t* raw, std::uint8_t* out, std::size_t count, std::size_t spp, std::size_t out_ch) {
+    constexpr std::uint64_t maxv = std::numeric_limits<T>::max();
+    for (std::size_t i = 0; i < count; ++i) {
+        T s[5] = {};
+        std::memcpy(s, raw + i * spp * sizeof(T), std::min<std::size_t>(spp, 5) * sizeof(T));
+        const std::uint64_t k = maxv - s[3];
+        T v[4];
+        for (int c = 0; c < 3; ++c) v[c] = static_cast<T>(((maxv - s[c]) * k + maxv / 2) / maxv);
+        v[3] = s[4];
+        std::memcpy(out + i * out_ch * sizeof(T), v, out_ch * sizeof(T));
+    }
+}
+
 DecodeResult decode_rgba_fallback(TIFF* tif, std::uint32_t w, std::uint32_t h, const TiffMessages& messages) {
     char why[1024] = {0};
     if (!TIFFRGBAImageOK(tif, why)) return decode_failure(why[0] ? why : "unsupported TIFF layout");
@@ -304,8 +321,7 @@ DecodeResult decode_tiff(const std::uint8_t* data, std::size_t size) {
     } else if (photometric == PHOTOMETRIC_PALETTE && spp == 1 && bps == 8 && format == SAMPLEFORMAT_UINT) {
         kind = Kind::Palette;
         out_ch = 3;
-    } else if (photometric == PHOTOMETRIC_SEPARATED && inkset == INKSET_CMYK && spp >= 4 && bps == 8 &&
-               format == SAMPLEFORMAT_UINT) {
+    } else if (photometric == PHOTOMETRIC_SEPARATED && inkset == INKSET_CMYK && spp >= 4 && int_samples) {
         kind = Kind::Cmyk;
         out_ch = spp >= 5 ? 4 : 3;
     }
@@ -360,14 +376,11 @@ DecodeResult decode_tiff(const std::uint8_t* data, std::size_t size) {
             break;
         }
         case Kind::Cmyk: {
-            out.resize(count * out_ch);
-            for (std::size_t i = 0; i < count; ++i) {
-                const std::uint8_t* s = raw.data() + i * spp;
-                const unsigned k = 255 - s[3];
-                for (int c = 0; c < 3; ++c)
-                    out[i * out_ch + c] = static_cast<std::uint8_t>(((255 - s[c]) * k + 127) / 255);
-                if (out_ch == 4) out[i * out_ch + 3] = s[4];
-            }
+            out.resize(count * out_ch * bs);
+            if (sample == SampleType::U8)
+                cmyk_to_rgb<std::uint8_t>(raw.data(), out.data(), count, spp, out_ch);
+            else
+                cmyk_to_rgb<std::uint16_t>(raw.data(), out.data(), count, spp, out_ch);
             layout = out_ch == 4 ? PixelLayout::Rgba : PixelLayout::Rgb;
             break;
         }

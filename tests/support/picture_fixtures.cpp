@@ -699,25 +699,43 @@ bool write_palette_tiff(const fs::path& path, std::uint32_t w, std::uint32_t h,
 
 bool write_cmyk_tiff(const fs::path& path, std::uint32_t w, std::uint32_t h, std::uint8_t c, std::uint8_t m,
                      std::uint8_t y, std::uint8_t k) {
+    return write_cmyk_tiff(path, w, h, CmykTiff{.samples = {c, m, y, k}});
+}
+
+bool write_cmyk_tiff(const fs::path& path, std::uint32_t w, std::uint32_t h, const CmykTiff& ink) {
+    const std::size_t spp = ink.samples.size();
+    if (spp != 4 && spp != 5) return false;
     TiffFile f{TIFFOpen(path.string().c_str(), "w")};
     if (!f.t) return false;
     TIFF* t = f.t;
+    const std::size_t bs = ink.sixteen_bit ? 2 : 1;
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(spp));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(bs * 8));
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
     TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 4);
-    for (std::uint32_t x = 0; x < w; ++x) {
-        row[x * 4] = c;
-        row[x * 4 + 1] = m;
-        row[x * 4 + 2] = y;
-        row[x * 4 + 3] = k;
+    if (spp == 5) {
+        const std::uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
     }
-    for (std::uint32_t yy = 0; yy < h; ++yy)
-        if (TIFFWriteScanline(t, row.data(), yy, 0) < 0) return false;
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, ink.separate_planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    const std::size_t planes = ink.separate_planes ? spp : 1;
+    const std::size_t per_pixel = ink.separate_planes ? 1 : spp;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * per_pixel * bs);
+    for (std::size_t plane = 0; plane < planes; ++plane) {
+        for (std::uint32_t x = 0; x < w; ++x)
+            for (std::size_t s = 0; s < per_pixel; ++s) {
+                const std::uint16_t v = ink.samples[ink.separate_planes ? plane : s];
+                std::uint8_t* at = row.data() + (x * per_pixel + s) * bs;
+                if (bs == 1)
+                    *at = static_cast<std::uint8_t>(v);
+                else
+                    std::memcpy(at, &v, 2);
+            }
+        for (std::uint32_t yy = 0; yy < h; ++yy)
+            if (TIFFWriteScanline(t, row.data(), yy, static_cast<std::uint16_t>(plane)) < 0) return false;
+    }
     return true;
 }
 

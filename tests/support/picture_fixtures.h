@@ -135,6 +135,14 @@ bool write_palette_tiff(const std::filesystem::path& path, std::uint32_t w, std:
 // A solid 8-bit CMYK TIFF (0 = no ink).
 bool write_cmyk_tiff(const std::filesystem::path& path, std::uint32_t w, std::uint32_t h, std::uint8_t c,
                      std::uint8_t m, std::uint8_t y, std::uint8_t k);
+// A solid CMYK TIFF of 8- or 16-bit samples: c, m, y, k and optionally an alpha sample, each
+// stored as given, interleaved or one plane per sample.
+struct CmykTiff {
+    std::vector<std::uint16_t> samples;
+    bool sixteen_bit = false;
+    bool separate_planes = false;
+};
+bool write_cmyk_tiff(const std::filesystem::path& path, std::uint32_t w, std::uint32_t h, const CmykTiff& ink);
 
 // GIF files written through giflib. The frame's pixel (x, y) takes index (x + y * w) % palette
 // size; `transparent` (when not negative) is the see-through index; a second, full-screen frame
