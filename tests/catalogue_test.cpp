@@ -190,6 +190,17 @@ TEST(CatalogueTest, PathTexts) {
 #endif
 }
 
+TEST(CatalogueTest, PathsFromUtf8NeverThrow) {
+    EXPECT_EQ(path_from_utf8("\xEC\x82\xAC\xEC\xA7\x84/\xF0\x9F\x98\x80.jpg"), fs::path(u8"사진/😀.jpg"));
+#ifdef _WIN32
+    // What u8path would throw on: a broken sequence and an encoded lone surrogate.
+    EXPECT_EQ(path_from_utf8("a\xFF.jpg"), fs::path(std::wstring(L"a\xFFFD.jpg")));
+    EXPECT_EQ(path_from_utf8("a\xED\xA0\x80.jpg").native().find(L'\xD800'), std::wstring::npos);
+#else
+    EXPECT_EQ(path_from_utf8("a\xFF.jpg").native(), "a\xFF.jpg");  // the bytes are the name
+#endif
+}
+
 TEST(CatalogueTest, UnicodeLowerCasing) {
     struct Case {
         std::string in, out;

@@ -17,6 +17,7 @@ namespace pelmora {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 Settings read_text(std::string_view text) { return settings_from_map(parse_settings_text(text)); }
 
@@ -325,22 +326,108 @@ TEST_F(SettingsFileTest, CandidatesInOrder) {
     EXPECT_EQ(own[0].filename(), "pelmora.ini");
 }
 
-TEST_F(SettingsFileTest, ReadPassesOverMissingAndNonUtf8) {
+TEST_F(SettingsFileTest, ReadPassesOverMissingAndUnreadableAndKeepsTheGoodLines) {
     const fs::path first = root_ / "a" / "pelmora.ini";
     const fs::path second = root_ / "b" / "pelmora.ini";
     const std::vector<fs::path> both{first, second};
     EXPECT_FALSE(read_settings_text(both));
     put(second, "win_w=900\n");
     EXPECT_EQ(read_settings_text(both), "win_w=900\n");
-    put(first, "win_w=1000\n\xC3\x28\n");  // a broken sequence
-    EXPECT_EQ(read_settings_text(both), "win_w=900\n");
-    put(first, "win_w=1000\n\xED\xA0\x80\n");  // an encoded surrogate
-    EXPECT_EQ(read_settings_text(both), "win_w=900\n");
+    put(first, "win_w=1000\n\xC3\x28\nwin_h=700\n");  // a broken sequence costs its line only
+    EXPECT_EQ(read_settings_text(both), "win_w=1000\nwin_h=700\n");
     put(first, "win_w=1000\n\xEA\xB0\x80\n");  // a Hangul syllable is fine
     EXPECT_EQ(read_settings_text(both), "win_w=1000\n\xEA\xB0\x80\n");
     fs::remove(first);
     fs::create_directories(first);  // a folder in the file's place
     EXPECT_EQ(read_settings_text(both), "win_w=900\n");
+}
+
+TEST(SettingsDecodeTest, EncodingsAndBrokenLines) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string text;
+        bool complete;
+    } cases[] = {
+        {"plain UTF-8", "dark_mode=true\nwin_w=900", "dark_mode=true\nwin_w=900", true},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF" "dark_mode=true\n", "dark_mode=true\n", true},
+        {"a mark later on stays", "a=1\n\xEF\xBB\xBF" "b=2\n", "a=1\n\xEF\xBB\xBF" "b=2\n", true},
+        {"UTF-16 little-endian with its mark", "\xFF\xFE" "a\0=\0" "1\0\r\0\n\0\x00\xAC\n\0"s,
+         "a=1\r\n\xEA\xB0\x80\n", true},
+        {"UTF-16 big-endian with its mark", "\xFE\xFF\0a\0=\0" "1"s, "a=1", true},
+        {"UTF-16 little-endian without a mark", "a\0=\0" "1\0"s, "a=1", true},
+        {"UTF-16 pair", "\xFF\xFE" "a\0=\0\x3D\xD8\x00\xDE"s, "a=\xF0\x9F\x98\x80", true},
+        {"UTF-16 lone surrogate costs its line", "\xFF\xFE" "a\0=\0\x00\xD8\n\0" "b\0=\0" "2\0"s, "b=2", false},
+        {"UTF-16 half a unit at the end", "\xFF\xFE" "a\0=\0" "1\0\n\0" "b"s, "a=1\n", false},
+        {"invalid bytes cost their line", "a=1\n\xFF\n\xC3\x28=2\r\nb=\xED\xA0\x80\nc=3", "a=1\nc=3", false},
+        {"an empty file", "", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SettingsFileText got = decode_settings_bytes(c.bytes);
+        EXPECT_EQ(got.text, c.text);
+        EXPECT_EQ(got.complete, c.complete);
+    }
+}
+
+TEST_F(SettingsFileTest, FirstKeyAfterAByteOrderMarkAndALargeFileAreRead) {
+    const fs::path file = root_ / "pelmora.ini";
+    put(file, "\xEF\xBB\xBF" "dark_mode=true\r\nwin_w=900\r\n");
+    auto text = read_settings_text({file});
+    ASSERT_TRUE(text);
+    Settings s = settings_from_map(parse_settings_text(*text));
+    EXPECT_TRUE(s.dark_mode);
+    EXPECT_EQ(s.win_w, 900.0f);
+
+    // Beyond 16 MiB the rest is not read, and the line cut there is left out.
+    std::string big = "win_w=1000\n" + std::string(17u << 20, '#') + "\nwin_h=600\n";
+    put(file, big);
+    const auto read = read_settings_file(file);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text, "win_w=1000\n");
+    EXPECT_FALSE(read->complete);
+    big = "win_w=1000\n" + std::string(1000, '#') + "\nwin_h=600\n" + std::string(17u << 20, '#');
+    put(file, big);
+    s = settings_from_map(parse_settings_text(*read_settings_text({file})));
+    EXPECT_EQ(s.win_w, 1000.0f);
+    EXPECT_EQ(s.win_h, 600.0f);
+}
+
+TEST_F(SettingsFileTest, AFileThatWasNotReadCleanlyIsKeptBeforeItIsReplaced) {
+    const fs::path file = root_ / "pelmora.ini";
+    const fs::path backup = root_ / "pelmora.ini.bak";
+    const std::string big = "win_w=1000\n" + std::string(17u << 20, '#');
+    const struct {
+        const char* name;
+        std::string old_bytes;
+        bool kept;
+    } cases[] = {
+        {"clean UTF-8", "win_w=900\n", false},
+        {"clean UTF-16", "\xFF\xFE" "a\0=\0" "1\0"s, false},
+        {"a byte-order mark", "\xEF\xBB\xBF" "win_w=900\n", false},
+        {"an invalid byte", "win_w=900\n\xFF\n", true},
+        {"a lone UTF-16 surrogate", "\xFF\xFE\x00\xD8"s, true},
+        {"a file larger than is read", big, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(backup);
+        put(file, c.old_bytes);
+        EXPECT_EQ(write_settings_text({file}, kDefaultText), file);
+        EXPECT_EQ(get(file), kDefaultText);
+        EXPECT_EQ(fs::exists(backup), c.kept);
+        if (c.kept) EXPECT_TRUE(get(backup) == c.old_bytes);
+    }
+    // No file yet: nothing to keep.
+    fs::remove(file);
+    fs::remove(backup);
+    EXPECT_EQ(write_settings_text({file}, kDefaultText), file);
+    EXPECT_FALSE(fs::exists(backup));
+    // When the copy cannot be made (a folder stands in its place), the old file stays as it is.
+    put(file, "win_w=900\n\xFF\n");
+    fs::create_directories(backup / "sub");
+    EXPECT_FALSE(write_settings_text({file}, kDefaultText));
+    EXPECT_EQ(get(file), "win_w=900\n\xFF\n");
 }
 
 TEST_F(SettingsFileTest, WriteCreatesFoldersAndReplacesWholeContent) {

@@ -18,8 +18,8 @@ namespace {
 
 constexpr const char* kFileName = "pelmora.ini";
 constexpr const char* kFolderName = "Pelmora";
-// A settings file is a few hundred bytes; anything this large is not one and is passed over.
-constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
+// A settings file is a few hundred bytes; of a larger file only this much is read.
+constexpr std::size_t kMaxFileBytes = 16u << 20;
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -81,17 +81,104 @@ const char* size_mode_word(PrintSizeMode mode) {
     return "fit";
 }
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+// The file's bytes, at most `limit` of them; `whole` tells whether that was all of it.
+struct FileBytes {
+    std::string bytes;
+    bool whole = true;
+};
+
+std::optional<FileBytes> read_file_start(const std::filesystem::path& path, std::size_t limit) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxFileBytes) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    FileBytes out;
+    out.bytes.resize(limit + 1);
+    in.read(out.bytes.data(), static_cast<std::streamsize>(out.bytes.size()));
     if (in.bad()) return std::nullopt;
-    return text;
+    out.bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (out.bytes.size() > limit) {
+        out.bytes.resize(limit);
+        out.whole = false;
+    }
+    return out;
 }
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// UTF-16 code units to UTF-8. A surrogate without its partner becomes a byte that is never
+// valid UTF-8, so the line that holds it is dropped like any other line of broken text.
+std::string utf16_to_utf8_lines(std::string_view bytes, bool big_endian) {
+    std::string out;
+    out.reserve(bytes.size());
+    const std::size_t units = bytes.size() / 2;
+    auto unit = [&](std::size_t k) {
+        const auto a = static_cast<unsigned char>(bytes[2 * k]), b = static_cast<unsigned char>(bytes[2 * k + 1]);
+        return static_cast<char32_t>(big_endian ? (a << 8) | b : (b << 8) | a);
+    };
+    for (std::size_t k = 0; k < units; ++k) {
+        const char32_t u = unit(k);
+        if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units && unit(k + 1) >= 0xDC00 && unit(k + 1) <= 0xDFFF) {
+            append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(k + 1) - 0xDC00));
+            ++k;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            out.push_back('\xFF');
+        } else {
+            append_utf8(out, u);
+        }
+    }
+    if (bytes.size() % 2 != 0) out.push_back('\xFF');  // half a unit at the end
+    return out;
+}
+
+}  // namespace
+
+SettingsFileText decode_settings_bytes(std::string_view bytes) {
+    SettingsFileText out;
+    std::string converted;
+    if (starts_with(bytes, "\xEF\xBB\xBF")) {
+        bytes.remove_prefix(3);
+    } else if (starts_with(bytes, "\xFF\xFE") || starts_with(bytes, "\xFE\xFF")) {
+        converted = utf16_to_utf8_lines(bytes.substr(2), bytes[0] == '\xFE');
+        bytes = converted;
+    } else if (bytes.size() >= 2 && (bytes[0] == '\0') != (bytes[1] == '\0')) {
+        // UTF-16 without its mark: the first character is ASCII, so one of its bytes is zero.
+        converted = utf16_to_utf8_lines(bytes, bytes[0] == '\0');
+        bytes = converted;
+    }
+    if (valid_utf8(bytes)) {
+        out.text.assign(bytes);
+        return out;
+    }
+    // Keep every line that is well-formed; drop the others whole.
+    out.text.reserve(bytes.size());
+    while (!bytes.empty()) {
+        const std::size_t lf = bytes.find('\n');
+        const std::size_t take = lf == std::string_view::npos ? bytes.size() : lf + 1;
+        const std::string_view line = bytes.substr(0, take);
+        bytes.remove_prefix(take);
+        if (valid_utf8(line))
+            out.text.append(line);
+        else
+            out.complete = false;
+    }
+    return out;
+}
+
+std::optional<SettingsFileText> read_settings_file(const std::filesystem::path& path) {
+    std::optional<FileBytes> file = read_file_start(path, kMaxFileBytes);
+    if (!file) return std::nullopt;
+    if (!file->whole) {
+        // The cut-off line at the end is not read.
+        const std::size_t lf = file->bytes.rfind('\n');
+        file->bytes.resize(lf == std::string::npos ? 0 : lf + 1);
+    }
+    SettingsFileText out = decode_settings_bytes(file->bytes);
+    out.complete = out.complete && file->whole;
+    return out;
+}
+
+namespace {
 
 // A name for the temporary file beside the target that no other writer uses at the same time.
 std::filesystem::path temporary_beside(const std::filesystem::path& target) {
@@ -133,6 +220,20 @@ bool write_replacing(const std::filesystem::path& target, std::string_view text)
     return false;
 }
 
+// A settings file that could not be read whole and cleanly is copied to "pelmora.ini.bak" beside
+// it before it is replaced, so what the program could not understand is never lost. False when
+// such a file exists and the copy could not be made: then it is not replaced.
+bool keep_unread_settings(const std::filesystem::path& target) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(target, ec);
+    if (!std::filesystem::is_regular_file(status)) return true;  // nothing there, or not replaced anyway
+    const std::optional<SettingsFileText> read = read_settings_file(target);
+    if (read && read->complete) return true;
+    std::filesystem::path backup = target;
+    backup += ".bak";
+    return std::filesystem::copy_file(target, backup, std::filesystem::copy_options::overwrite_existing, ec) && !ec;
+}
+
 }  // namespace
 
 std::vector<std::filesystem::path> settings_file_candidates(const std::optional<std::filesystem::path>& executable,
@@ -149,8 +250,7 @@ std::vector<std::filesystem::path> settings_file_candidates() {
 
 std::optional<std::string> read_settings_text(const std::vector<std::filesystem::path>& candidates) {
     for (const auto& candidate : candidates) {
-        std::optional<std::string> text = read_whole_file(candidate);
-        if (text && valid_utf8(*text)) return text;
+        if (std::optional<SettingsFileText> file = read_settings_file(candidate)) return std::move(file->text);
     }
     return std::nullopt;
 }
@@ -378,6 +478,7 @@ std::optional<std::filesystem::path> write_settings_text(const std::vector<std::
             if (!ec) target = std::move(real);
         }
         if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+        if (!keep_unread_settings(target)) continue;
         if (write_replacing(target, text)) return candidate;
     }
     return std::nullopt;

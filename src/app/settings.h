@@ -39,6 +39,18 @@ std::vector<std::filesystem::path> settings_file_candidates();
 std::vector<std::filesystem::path> settings_file_candidates(const std::optional<std::filesystem::path>& executable,
                                                             const std::optional<std::filesystem::path>& user_folder);
 
+// A settings file's content as UTF-8 text: a UTF-8 byte-order mark is dropped, UTF-16 (with its
+// mark, or without one when the first character is ASCII) is converted, and a line that is not
+// well-formed is left out. Only the first 16 MiB are read. `complete` is false when anything of
+// the file was left out.
+struct SettingsFileText {
+    std::string text;
+    bool complete = true;
+};
+SettingsFileText decode_settings_bytes(std::string_view bytes);
+// None when the file is missing or cannot be read.
+std::optional<SettingsFileText> read_settings_file(const std::filesystem::path& path);
+// The text of the first candidate that can be read.
 std::optional<std::string> read_settings_text(const std::vector<std::filesystem::path>& candidates);
 SettingsMap parse_settings_text(std::string_view text);
 Settings settings_from_map(const SettingsMap& map);
@@ -57,7 +69,9 @@ std::string format_setting_number(float value, int decimals);
 Settings load_settings();  // candidates, text, parse, keys
 
 std::string settings_text(const AppState& state);  // the 22 lines
-// Writes the text to the first candidate that takes it; returns the path written, if any.
+// Writes the text to the first candidate that takes it; returns the path written, if any. A file
+// there that could not be read whole and cleanly is first copied to "pelmora.ini.bak" beside it
+// (and is not replaced when that copy fails).
 std::optional<std::filesystem::path> write_settings_text(const std::vector<std::filesystem::path>& candidates,
                                                          std::string_view text);
 void save_settings(const AppState& state);

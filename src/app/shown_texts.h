@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "app/app_state.h"
+#include "document/catalogue.h"
 
 namespace pelmora {
 
@@ -13,8 +14,8 @@ template <typename F>
 void for_each_shown_text(const AppState& s, F&& f) {
     f(std::string_view(s.status));
     if (s.current_image) {
-        const std::u8string path = s.current_image->path.u8string();  // the file name and folder shown
-        f(std::string_view(reinterpret_cast<const char*>(path.data()), path.size()));
+        const std::string path = path_display(s.current_image->path);  // the file name and folder shown
+        f(std::string_view(path));
     }
     if (s.rename_text) f(std::string_view(*s.rename_text));
     if (s.memo_editor) f(std::string_view(s.memo_editor->text));

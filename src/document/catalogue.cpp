@@ -236,6 +236,25 @@ std::string path_display(const fs::path& path) {
 #endif
 }
 
+fs::path path_from_utf8(std::string_view utf8) {
+#ifdef _WIN32
+    std::wstring wide;
+    wide.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t c = next_utf8(utf8, i).value_or(kReplacement);
+        if (c >= 0x10000) {
+            wide.push_back(static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10)));
+            wide.push_back(static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            wide.push_back(static_cast<wchar_t>(c));
+        }
+    }
+    return fs::path(std::move(wide));
+#else
+    return fs::path(std::string(utf8));
+#endif
+}
+
 std::optional<std::string> file_name_utf8(const fs::path& path) {
     const fs::path name = path.filename();
     if (name.empty()) return std::nullopt;

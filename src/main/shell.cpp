@@ -20,6 +20,7 @@
 #include "app/settings.h"
 #include "app/shown_texts.h"
 #include "app/startup.h"
+#include "document/catalogue.h"
 #include "document/font_face.h"
 #include "document/preload.h"
 #include "main/sdl_gui.h"
@@ -99,7 +100,7 @@ void take_event(const SDL_Event& e, SDL_Window* window, EventBatch& b) {
             break;
         }
         case SDL_DROPFILE:
-            if (!b.drop_seen && e.drop.file) b.input.dropped_path = std::filesystem::u8path(e.drop.file);
+            if (!b.drop_seen && e.drop.file) b.input.dropped_path = path_from_utf8(e.drop.file);
             b.drop_seen = true;
             SDL_free(e.drop.file);
             break;
