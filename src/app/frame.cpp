@@ -26,6 +26,7 @@
 #include "ui/file_info_window.h"
 #include "ui/help_window.h"
 #include "ui/memo_editor.h"
+#include "ui/option_bar.h"
 #include "ui/theme.h"
 #include "ui/toolbar.h"
 #include "ui/unsaved_prompt.h"
@@ -148,6 +149,7 @@ void update(AppState& s, GuiContext& gui, const FrameInput& input, Vec2 window_s
     // what a cell pins shows the option bar in the same frame.
     if (!s.fullscreen) {
         toolbar_panel(palette, s, values.has_picture, [&](Icon cell) { run_toolbar_cell(s, gui, cell); });
+        if (option_bar_shown(s)) tool_options_panel(s, gui, palette);
     }
 
     // 9. Dialog windows. 9.1: the unsaved-changes window works on a copy of the held-back

@@ -96,6 +96,8 @@ for theme in light dark; do
   [ "$theme" = dark ] && printf 'dark_mode=true\n' > "$WORK/bin/pelmora.ini" || rm -f "$WORK/bin/pelmora.ini"
   start_viewer "$pics/plain.png"
   wait_for_title "plain.png - 모아빛 이미지 뷰어"
+  # The option bar pinned from the start, so the picture stays in place whichever tool is chosen.
+  key w
   find_picture
 
   # A memo: the memo tool's click opens the editor; typed text and Ctrl+Enter put it on the
