@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
+#include "app/bar_actions.h"
 #include "app/frame.h"
 #include "app/settings.h"
 #include "document/codec.h"
 #include "support/fake_gui.h"
 #include "support/imgui_headless.h"
 #include "support/no_preload_workers.h"
+#include "ui/theme.h"
 
 namespace pelmora {
 namespace {
@@ -139,6 +142,30 @@ TEST(FrameTest, CloseRequestsAndTheHeldBackExit) {
         h.frame(close);
         EXPECT_EQ(h.gui.close_cancels, 2);
         EXPECT_FALSE(std::filesystem::exists(ini));
+    }
+    {  // The theme button writes the new mode at once; its style is installed when the next frame
+       // starts, before anything is laid out, and switching back restores the first style.
+        Harness h;
+        apply_theme(false);
+        const ImGuiStyle light = ImGui::GetStyle();
+        run_status_button(h.state, h.gui, StatusItem::Theme);
+        EXPECT_TRUE(h.state.dark_mode);
+        std::string text;
+        {
+            std::ifstream in(ini);
+            ASSERT_TRUE(in) << ini;
+            text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+        EXPECT_NE(text.find("dark_mode=true\n"), std::string::npos) << text;
+        std::filesystem::remove(ini);
+        h.frame({});
+        const ImVec4 dark_fill = im_color_vec4(theme_palette(true).toolbar_fill);
+        EXPECT_EQ(ImGui::GetStyle().Colors[ImGuiCol_WindowBg].x, dark_fill.x);
+        EXPECT_EQ(ImGui::GetStyle().Colors[ImGuiCol_WindowBg].z, dark_fill.z);
+        run_status_button(h.state, h.gui, StatusItem::Theme);
+        std::filesystem::remove(ini);
+        h.frame({});
+        EXPECT_EQ(std::memcmp(&ImGui::GetStyle(), &light, sizeof light), 0);
     }
 }
 

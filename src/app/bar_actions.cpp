@@ -2,13 +2,18 @@
 
 #include "app/commands.h"
 #include "app/frame.h"
+#include "app/keyboard_map.h"
 #include "document/crop_rotate.h"
 #include "document/edit_history.h"
 #include "document/loader.h"
 #include "output/clipboard.h"
 #include "output/export.h"
+#include "output/file_manager.h"
 #include "output/print.h"
 #include "output/recycle_bin.h"
+#include "output/rename.h"
+#include "output/shell_integration.h"
+#include "ui/maker.h"
 
 namespace pelmora {
 
@@ -36,6 +41,25 @@ void run_toolbar_cell(AppState& s, GuiContext& gui, Icon cell) {
         case Icon::Eraser: choose_tool(s, Tool::Eraser); break;
         case Icon::Delete: delete_to_recycle_bin(s, gui); break;
         case Icon::Help: s.help_open = !s.help_open; break;
+    }
+}
+
+void run_status_button(AppState& s, GuiContext& gui, StatusItem button) {
+    switch (button) {
+        case StatusItem::Previous: request_action(s, gui, NavigateAction{-1}); break;
+        case StatusItem::Next: request_action(s, gui, NavigateAction{+1}); break;
+        case StatusItem::Credit: gui.open_url(kMakerWebAddress); break;
+        case StatusItem::ZoomIn: zoom_in(s, kZoomStep); break;
+        case StatusItem::ZoomOut: zoom_out(s, kZoomStep); break;
+        case StatusItem::DefaultApp: register_default_app(s); break;
+        case StatusItem::Theme: switch_theme(s); break;
+        case StatusItem::Fullscreen: toggle_fullscreen(s, gui); break;
+        case StatusItem::ActualSize: zoom_actual_size(s); break;
+        case StatusItem::Fit: zoom_to_fit(s); break;
+        case StatusItem::FileManager: show_in_explorer(s); break;
+        case StatusItem::FileInfo: s.file_info_open = true; break;
+        case StatusItem::Rename: begin_rename(s); break;
+        case StatusItem::WriteBack: overwrite_file(s, gui); break;
     }
 }
 

@@ -27,6 +27,7 @@
 #include "ui/help_window.h"
 #include "ui/memo_editor.h"
 #include "ui/option_bar.h"
+#include "ui/status_bar.h"
 #include "ui/theme.h"
 #include "ui/toolbar.h"
 #include "ui/unsaved_prompt.h"
@@ -150,6 +151,8 @@ void update(AppState& s, GuiContext& gui, const FrameInput& input, Vec2 window_s
     if (!s.fullscreen) {
         toolbar_panel(palette, s, values.has_picture, [&](Icon cell) { run_toolbar_cell(s, gui, cell); });
         if (option_bar_shown(s)) tool_options_panel(s, gui, palette);
+        status_bar_panel(palette, s, values.has_picture,
+                         [&](StatusItem button) { run_status_button(s, gui, button); });
     }
 
     // 9. Dialog windows. 9.1: the unsaved-changes window works on a copy of the held-back

@@ -1,0 +1,69 @@
+// The status bar along the bottom of the window: previous and next, the status text and, from
+// the right edge leftwards, the maker's credit, the zoom buttons around the zoom percentage,
+// the default-app, theme, fullscreen, actual-size and fit buttons, the file buttons and, while
+// edits are unsaved, the write-back button and the unsaved-edits badge.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/app_state.h"
+#include "ui/theme.h"
+
+namespace pelmora {
+
+inline constexpr Vec2 kStatusBarMargin{12.0f, 6.0f};
+
+// The bar's items: the right block's in the order they are laid out from the right edge, then
+// the two paging buttons of the left part.
+enum class StatusItem : std::uint8_t {
+    Credit,
+    CreditSeparator,
+    ZoomIn,
+    ZoomLabel,
+    ZoomOut,
+    DefaultApp,
+    Theme,
+    Fullscreen,
+    ActualSize,
+    Fit,
+    FileManager,
+    FileInfo,
+    Rename,
+    UnsavedSeparator,
+    WriteBack,
+    Badge,
+    Previous,
+    Next,
+};
+inline constexpr std::size_t kRightBlockItemCount = 16;
+
+// What a clicked button (or the credit label) does; the application carries it out at once.
+using StatusAction = std::function<void(StatusItem)>;
+
+// Whether an item is shown: some only with a picture, the last three only with unsaved edits.
+bool status_item_shown(StatusItem item, bool has_picture, bool unsaved);
+
+// The texts of the bar.
+std::string zoom_label_text(float zoom, bool fit_to_window);
+const char* theme_button_text(bool dark_mode);  // the theme a click switches to
+std::string credit_text();
+std::string credit_hover_text();
+// The status text on one line: every line break (and other control character) as a space.
+std::string status_line_text(std::string_view status);
+
+// Colours the bar takes from the palette.
+struct StatusBarColors {
+    Color accent;
+    Color modified_fill;
+    Color modified_text;
+};
+
+// The bar's body in its content rectangle (one row): the left part, then the right block.
+void show_status_bar(const AppState& state, const StatusBarColors& colors, bool has_picture, const StatusAction& act);
+// The bottom bar holding it.
+void status_bar_panel(const ThemePalette& palette, const AppState& state, bool has_picture, const StatusAction& act);
+
+}  // namespace pelmora
