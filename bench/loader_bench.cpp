@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
 #include "document/codec.h"
 #include "document/loader.h"
 #include "document/preload.h"

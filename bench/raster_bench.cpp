@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
 #include "document/codec.h"
 #include "document/font_face.h"
 #include "document/raster.h"

@@ -259,7 +259,7 @@ TEST(CatalogueTest, OpenFileWithoutFolderPartDoesNothing) {
     testing::FakeGui gui;
     AppState state;
     state.image_list = {"a.png"};
-    for (const fs::path p : {fs::path(""), fs::path("/")}) {
+    for (const fs::path& p : {fs::path(""), fs::path("/")}) {
         open_file(state, gui, p);
         EXPECT_EQ(state.image_list, std::vector<fs::path>{"a.png"});
         EXPECT_EQ(state.status, kInitialStatus);

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
 #include "document/codec.h"
 #include "document/crop_rotate.h"
 #include "document/edit_history.h"

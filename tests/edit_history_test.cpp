@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
 #include "document/codec.h"
 #include "document/edit_history.h"
 #include "support/fake_gui.h"

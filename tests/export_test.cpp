@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
 #include "document/catalogue.h"
 #include "document/codec.h"
 #include "document/loader.h"
 #include "document/preload.h"
 #include "document/raster.h"
+#include "output/settings.h"
 #include "support/fake_gui.h"
 #include "support/no_preload_workers.h"
 #include "support/picture_fixtures.h"

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "app/frame.h"
-#include "app/settings.h"
 #include "document/catalogue.h"
 #include "document/codec.h"
 #include "document/preload.h"
+#include "output/settings.h"
 #include "support/fake_gui.h"
 #include "support/imgui_headless.h"
 #include "support/no_preload_workers.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "output/settings.h"
 #include "support/recording_file_manager.h"
 
 #ifdef _WIN32

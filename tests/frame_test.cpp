@@ -7,11 +7,12 @@
 
 #include "app/bar_actions.h"
 #include "app/frame.h"
-#include "app/settings.h"
 #include "document/codec.h"
+#include "output/settings.h"
 #include "support/fake_gui.h"
 #include "support/imgui_headless.h"
 #include "support/no_preload_workers.h"
+#include "ui/pending_action.h"
 #include "ui/theme.h"
 
 namespace pelmora {

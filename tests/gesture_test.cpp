@@ -1,4 +1,4 @@
-#include "ui/gesture.h"
+#include "base/gesture.h"
 
 #include <gtest/gtest.h>
 

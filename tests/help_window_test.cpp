@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/frame.h"
-#include "app/settings.h"
+#include "output/settings.h"
 #include "support/fake_gui.h"
 #include "support/imgui_headless.h"
 #include "ui/file_info_window.h"

@@ -286,7 +286,7 @@ TEST_F(LoaderTest, BrokenFilesOfEveryExtensionChangeNothingButTheStatus) {
 
 TEST_F(LoaderTest, MissingFileAndUnknownExtensionFail) {
     show_first(png("good.png"));
-    for (const fs::path bad : {dir / "gone.png", write("notes.txt", Bytes{'h', 'i'})}) {
+    for (const fs::path& bad : {dir / "gone.png", write("notes.txt", Bytes{'h', 'i'})}) {
         state.image_list = {bad};
         const Snapshot before = snapshot(state, gui, captured);
         load_image(state, gui, 0);

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "app/settings.h"
 #include "app/shown_texts.h"
+#include "output/settings.h"
 #include "support/imgui_headless.h"
 #include "ui/fonts.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
 #include "document/codec.h"
 #include "document/preload.h"
+#include "output/settings.h"
 #include "support/fake_gui.h"
 #include "support/no_preload_workers.h"
 #include "support/picture_fixtures.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "output/settings.h"
 #include "support/fake_gui.h"
 #include "support/imgui_headless.h"
 #include "support/stand_in_picture.h"

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
+#include "base/numeric.h"
 #include "document/codec.h"
-#include "document/numeric.h"
 #include "document/raster.h"
 #include "support/fake_gui.h"
 #include "support/picture_fixtures.h"
@@ -94,7 +94,7 @@ TEST(BlendTest, AlphaValues) {
 TEST(BlendTest, OutsideThePictureIsIgnored) {
     RgbaImage img = solid(2, 2, {1, 2, 3, 4});
     const RgbaImage before = img;
-    for (const auto [x, y] : {std::pair{-1, 0}, {0, -1}, {2, 0}, {0, 2}, {std::numeric_limits<int>::min(), 0}})
+    for (const auto& [x, y] : {std::pair{-1, 0}, {0, -1}, {2, 0}, {0, 2}, {std::numeric_limits<int>::min(), 0}})
         blend_pixel(img, x, y, {255, 255, 255, 255});
     EXPECT_EQ(img.pixels, before.pixels);
     RgbaImage empty;
@@ -194,7 +194,7 @@ TEST(PolylineTest, PointsOutsideThePicture) {
 }
 
 TEST(PolylineTest, EmptyPicturesAndNoPoints) {
-    for (const auto [w, h] : {std::pair{0u, 5u}, {5u, 0u}, {0u, 0u}}) {
+    for (const auto& [w, h] : {std::pair{0u, 5u}, {5u, 0u}, {0u, 0u}}) {
         RgbaImage img(w, h);
         const Vec2 pts[] = {{0, 0}, {3, 3}};
         draw_polyline(img, pts, {255, 255, 255, 255}, 3.0f);

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "output/settings.h"
 
 #include <cstdlib>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
-#include "document/utf8.h"
+#include "base/utf8.h"
+#include "output/settings.h"
 
 namespace pelmora {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/bar_actions.h"
-#include "app/settings.h"
+#include "output/settings.h"
 #include "support/fake_gui.h"
 #include "support/imgui_headless.h"
 #include "support/stand_in_picture.h"

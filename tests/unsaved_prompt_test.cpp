@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "app/frame.h"
-#include "app/settings.h"
 #include "document/catalogue.h"
 #include "document/codec.h"
 #include "document/preload.h"
 #include "document/raster.h"
+#include "output/settings.h"
 #include "support/fake_gui.h"
 #include "support/imgui_headless.h"
 #include "support/no_preload_workers.h"

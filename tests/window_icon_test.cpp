@@ -24,7 +24,7 @@ TEST(WindowIconTest, SizeAndStableData) {
 }
 
 TEST(WindowIconTest, CornersTransparentEdgeSoftCentreOpaque) {
-    for (const auto [x, y] : {std::pair{0, 0}, {63, 0}, {0, 63}, {63, 63}, {3, 3}, {60, 60}}) {
+    for (const auto& [x, y] : {std::pair{0, 0}, {63, 0}, {0, 63}, {63, 63}, {3, 3}, {60, 60}}) {
         EXPECT_EQ(pixel(x, y).a, 0) << x << "," << y;
     }
     for (int y = 8; y < 56; ++y)

@@ -1,8 +1,6 @@
 #include "app/bar_actions.h"
 
 #include "app/commands.h"
-#include "app/frame.h"
-#include "app/keyboard_map.h"
 #include "document/crop_rotate.h"
 #include "document/edit_history.h"
 #include "document/loader.h"
@@ -13,7 +11,9 @@
 #include "output/recycle_bin.h"
 #include "output/rename.h"
 #include "output/shell_integration.h"
+#include "ui/central_view.h"
 #include "ui/maker.h"
+#include "ui/pending_action.h"
 
 namespace pelmora {
 

@@ -1,8 +1,8 @@
 // What the bars' cells and buttons do: each calls the operation that its key calls too.
 #pragma once
 
-#include "app/app_state.h"
-#include "document/gui_context.h"
+#include "base/app_state.h"
+#include "base/gui_context.h"
 #include "ui/icons.h"
 #include "ui/status_bar.h"
 

@@ -1,8 +1,8 @@
 #include "app/commands.h"
 
-#include "app/keyboard_map.h"
-#include "app/settings.h"
-#include "document/numeric.h"
+#include "base/numeric.h"
+#include "output/settings.h"
+#include "ui/central_view.h"
 
 namespace pelmora {
 

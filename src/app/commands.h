@@ -2,8 +2,8 @@
 // toolbar cell or a status bar button each call the same function.
 #pragma once
 
-#include "app/app_state.h"
-#include "document/gui_context.h"
+#include "base/app_state.h"
+#include "base/gui_context.h"
 
 namespace pelmora {
 

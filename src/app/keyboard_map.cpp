@@ -3,7 +3,8 @@
 #include <string>
 
 #include "app/commands.h"
-#include "document/numeric.h"
+#include "base/numeric.h"
+#include "ui/central_view.h"
 
 namespace pelmora {
 namespace {

@@ -2,17 +2,11 @@
 // of the state and into the frame's request flags, which the per-frame update carries out.
 #pragma once
 
-#include "app/app_state.h"
 #include "app/frame.h"
-#include "app/frame_input.h"
+#include "base/app_state.h"
+#include "base/frame_input.h"
 
 namespace pelmora {
-
-// Zoom step of the + and - keys and of the wheel; the finer one while Ctrl is held.
-inline constexpr float kZoomStep = 1.08f;
-inline constexpr float kZoomStepFine = 1.025f;
-inline constexpr float kMinZoom = 0.1f;
-inline constexpr float kMaxZoom = 10.0f;
 
 // Reads only the input record, the state and the frame values; writes the state directly
 // (tool, option-bar pin, sizes, zoom, fit, pan, a few view flags, the status) and sets request

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
 #include "document/catalogue.h"
 
 namespace pelmora {

@@ -5,8 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/utf8.h"
 #include "document/loader.h"
-#include "document/utf8.h"
 
 namespace pelmora {
 
@@ -16,6 +16,7 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+#ifndef _WIN32
 std::string lossy_utf8(std::string_view s) {
     std::string out;
     out.reserve(s.size());
@@ -30,6 +31,7 @@ std::string lossy_utf8(std::string_view s) {
     }
     return out;
 }
+#endif
 
 #ifdef _WIN32
 // UTF-16 to UTF-8; a lone surrogate makes the text invalid (strict) or becomes U+FFFD (lossy).

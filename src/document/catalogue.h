@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_state.h"
-#include "document/gui_context.h"
+#include "base/app_state.h"
+#include "base/gui_context.h"
 
 namespace pelmora {
 

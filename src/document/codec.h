@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "document/picture.h"
+#include "base/picture.h"
 
 namespace pelmora {
 

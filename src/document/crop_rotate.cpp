@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
+#include "base/numeric.h"
 #include "document/codec.h"
 #include "document/font_face.h"
 #include "document/loader.h"
-#include "document/numeric.h"
 #include "document/preload.h"
 #include "document/raster.h"
 

@@ -3,8 +3,8 @@
 // the new working picture and empty the history; neither is an undo step.
 #pragma once
 
-#include "app/app_state.h"
-#include "document/geometry.h"
+#include "base/app_state.h"
+#include "base/geometry.h"
 
 namespace pelmora {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
 #include "document/raster.h"
 
 namespace pelmora {

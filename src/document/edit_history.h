@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "document/annotation.h"
+#include "base/annotation.h"
 
 namespace pelmora {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "document/picture.h"
+#include "base/picture.h"
 
 namespace pelmora {
 

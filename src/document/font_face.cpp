@@ -10,7 +10,7 @@
 #include FT_ADVANCES_H
 #include FT_TRUETYPE_TABLES_H
 
-#include "document/numeric.h"
+#include "base/numeric.h"
 
 namespace pelmora {
 

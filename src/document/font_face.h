@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "document/geometry.h"
+#include "base/geometry.h"
 
 namespace pelmora {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <span>
 
+#include "base/numeric.h"
 #include "document/memo_text.h"
-#include "document/numeric.h"
 
 namespace pelmora {
 

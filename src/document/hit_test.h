@@ -2,8 +2,8 @@
 // near their drawn line only, a memo anywhere inside an estimated box around its text.
 #pragma once
 
-#include "document/annotation.h"
-#include "document/geometry.h"
+#include "base/annotation.h"
+#include "base/geometry.h"
 
 namespace pelmora {
 

@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
-#include "document/gui_context.h"
-#include "document/picture.h"
-#include "document/preload_cache.h"
+#include "base/app_state.h"
+#include "base/gui_context.h"
+#include "base/picture.h"
+#include "base/preload_cache.h"
 
 namespace pelmora {
 

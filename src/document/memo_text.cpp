@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "document/numeric.h"
+#include "base/numeric.h"
+#include "base/utf8.h"
 #include "document/raster.h"
-#include "document/utf8.h"
 
 namespace pelmora {
 

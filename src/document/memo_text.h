@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "document/annotation.h"
+#include "base/annotation.h"
+#include "base/picture.h"
 #include "document/font_face.h"
-#include "document/picture.h"
 
 namespace pelmora {
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/app_state.h"
-#include "document/preload_cache.h"
+#include "base/app_state.h"
+#include "base/preload_cache.h"
 
 namespace pelmora {
 

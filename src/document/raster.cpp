@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "document/numeric.h"
+#include "base/numeric.h"
 #include "document/raster_internal.h"
 
 namespace pelmora {

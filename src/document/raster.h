@@ -12,9 +12,9 @@
 #include <span>
 #include <vector>
 
-#include "document/annotation.h"
-#include "document/geometry.h"
-#include "document/picture.h"
+#include "base/annotation.h"
+#include "base/geometry.h"
+#include "base/picture.h"
 
 namespace pelmora {
 

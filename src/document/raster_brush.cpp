@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "document/numeric.h"
+#include "base/numeric.h"
 #include "document/raster.h"
 #include "document/raster_internal.h"
 

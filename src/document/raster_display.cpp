@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
 #include "document/codec.h"
 #include "document/font_face.h"
 #include "document/loader.h"

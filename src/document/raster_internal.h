@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "document/geometry.h"
-#include "document/numeric.h"
+#include "base/geometry.h"
+#include "base/numeric.h"
 
 namespace pelmora {
 

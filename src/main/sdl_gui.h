@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "document/gui_context.h"
+#include "base/gui_context.h"
 
 namespace pelmora {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
 
 namespace pelmora {
 

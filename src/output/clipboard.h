@@ -1,8 +1,8 @@
 // Copying the shown picture, its marks burned in, to the system clipboard.
 #pragma once
 
-#include "app/app_state.h"
-#include "document/gui_context.h"
+#include "base/app_state.h"
+#include "base/gui_context.h"
 
 namespace pelmora {
 

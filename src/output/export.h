@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "app/app_state.h"
-#include "document/gui_context.h"
-#include "document/picture.h"
+#include "base/app_state.h"
+#include "base/gui_context.h"
+#include "base/picture.h"
 
 namespace pelmora {
 

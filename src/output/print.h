@@ -1,8 +1,8 @@
 // Printing the shown picture on A4 paper.
 #pragma once
 
-#include "app/app_state.h"
-#include "document/gui_context.h"
+#include "base/app_state.h"
+#include "base/gui_context.h"
 
 namespace pelmora {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "document/picture.h"
+#include "base/picture.h"
 #include "output/print_page.h"
 
 namespace pelmora::gdi {

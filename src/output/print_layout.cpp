@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "document/numeric.h"
+#include "base/numeric.h"
 
 namespace pelmora {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "document/numeric.h"
+#include "base/numeric.h"
 
 namespace pelmora {
 namespace {

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "document/picture.h"
+#include "base/picture.h"
 #include "output/print_layout.h"
 
 namespace pelmora {

@@ -1,8 +1,8 @@
 // Moving the shown picture's file to the system's trash.
 #pragma once
 
-#include "app/app_state.h"
-#include "document/gui_context.h"
+#include "base/app_state.h"
+#include "base/gui_context.h"
 
 namespace pelmora {
 

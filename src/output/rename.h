@@ -1,8 +1,8 @@
 // Renaming the shown picture's file.
 #pragma once
 
-#include "app/app_state.h"
-#include "document/gui_context.h"
+#include "base/app_state.h"
+#include "base/gui_context.h"
 
 namespace pelmora {
 

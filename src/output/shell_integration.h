@@ -1,8 +1,8 @@
 // Registering the viewer as the current user's handler of its picture types.
 #pragma once
 
-#include "app/app_state.h"
-#include "document/gui_context.h"
+#include "base/app_state.h"
+#include "base/gui_context.h"
 
 namespace pelmora {
 

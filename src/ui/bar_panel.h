@@ -4,7 +4,7 @@
 // right below it and the central view gets what the bars leave.
 #pragma once
 
-#include "document/geometry.h"
+#include "base/geometry.h"
 #include "ui/painter.h"
 
 namespace pelmora {

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "app/keyboard_map.h"
+#include "base/numeric.h"
 #include "document/loader.h"
-#include "document/numeric.h"
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "ui/icons.h"
 #include "ui/maker.h"
 #include "ui/painter_imgui.h"
+#include "ui/pending_action.h"
 #include "ui/view_tools.h"
 
 namespace pelmora {

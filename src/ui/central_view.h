@@ -5,14 +5,19 @@
 
 #include <optional>
 
-#include "app/app_state.h"
-#include "app/frame.h"
-#include "app/frame_input.h"
-#include "ui/gesture.h"
+#include "base/app_state.h"
+#include "base/frame_input.h"
+#include "base/gesture.h"
 #include "ui/painter.h"
 #include "ui/theme.h"
 
 namespace pelmora {
+
+// Zoom step of the + and - keys and of the wheel; the finer one while Ctrl is held.
+inline constexpr float kZoomStep = 1.08f;
+inline constexpr float kZoomStepFine = 1.025f;
+inline constexpr float kMinZoom = 0.1f;
+inline constexpr float kMaxZoom = 10.0f;
 
 // Where the picture stands on screen in one frame, and the mappings between screen points and
 // picture pixels.

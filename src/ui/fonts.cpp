@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "document/utf8.h"
+#include "base/utf8.h"
 #include "imgui.h"
 
 #define STBTT_STATIC

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "app/app_state.h"
-#include "document/gui_context.h"
+#include "base/app_state.h"
+#include "base/gui_context.h"
 #include "ui/theme.h"
 
 namespace pelmora {

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "document/numeric.h"
+#include "base/numeric.h"
 
 namespace pelmora {
 namespace {

@@ -3,7 +3,7 @@
 // (document/raster.h).
 #pragma once
 
-#include "document/annotation.h"
+#include "base/annotation.h"
 #include "ui/painter.h"
 
 namespace pelmora {

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_state.h"
-#include "app/frame_input.h"
-#include "document/utf8.h"
+#include "base/app_state.h"
+#include "base/frame_input.h"
+#include "base/utf8.h"
 
 namespace pelmora {
 

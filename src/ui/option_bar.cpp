@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "base/numeric.h"
 #include "document/crop_rotate.h"
-#include "document/numeric.h"
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "ui/bar_panel.h"

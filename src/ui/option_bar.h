@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "app/app_state.h"
-#include "document/gui_context.h"
+#include "base/app_state.h"
+#include "base/gui_context.h"
 #include "ui/painter.h"
 #include "ui/theme.h"
 

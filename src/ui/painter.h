@@ -6,8 +6,8 @@
 #include <span>
 #include <string_view>
 
-#include "document/geometry.h"
-#include "document/gui_context.h"
+#include "base/geometry.h"
+#include "base/gui_context.h"
 
 namespace pelmora {
 

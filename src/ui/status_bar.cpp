@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "document/numeric.h"
+#include "base/numeric.h"
 #include "imgui.h"
 #include "ui/bar_panel.h"
 #include "ui/fonts.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
 #include "ui/theme.h"
 
 namespace pelmora {

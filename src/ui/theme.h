@@ -3,7 +3,7 @@
 // and floating windows.
 #pragma once
 
-#include "document/geometry.h"
+#include "base/geometry.h"
 #include "imgui.h"
 
 namespace pelmora {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
 #include "ui/icons.h"
 #include "ui/painter.h"
 #include "ui/theme.h"

@@ -4,10 +4,10 @@
 
 #include "imgui.h"
 
-#include "app/frame.h"
 #include "document/raster.h"
 #include "output/export.h"
 #include "ui/dialog_window.h"
+#include "ui/pending_action.h"
 
 namespace pelmora {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "document/numeric.h"
+#include "base/numeric.h"
 #include "ui/mark_painting.h"
 
 namespace pelmora {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
 #include "ui/central_view.h"
 #include "ui/painter.h"
 

@@ -5,10 +5,10 @@
 #include <utility>
 #include <variant>
 
+#include "base/numeric.h"
 #include "document/crop_rotate.h"
 #include "document/edit_history.h"
 #include "document/hit_test.h"
-#include "document/numeric.h"
 
 namespace pelmora {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
 #include "ui/central_view.h"
 #include "ui/view_overlays.h"
 

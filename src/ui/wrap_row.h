@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "document/geometry.h"
+#include "base/geometry.h"
 
 namespace pelmora {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "document/gui_context.h"
+#include "base/gui_context.h"
 
 namespace pelmora::testing {
 

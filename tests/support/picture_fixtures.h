@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "document/geometry.h"
-#include "document/picture.h"
+#include "base/geometry.h"
+#include "base/picture.h"
 
 namespace pelmora::testing {
 

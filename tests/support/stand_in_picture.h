@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
 #include "support/fake_gui.h"
 
 namespace pelmora::testing {

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "output/settings.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,7 +10,7 @@
 #include <limits>
 #include <system_error>
 
-#include "document/utf8.h"
+#include "base/utf8.h"
 #include "output/process_env.h"
 
 namespace pelmora {
@@ -485,5 +485,22 @@ std::optional<std::filesystem::path> write_settings_text(const std::vector<std::
 }
 
 void save_settings(const AppState& state) { write_settings_text(settings_file_candidates(), settings_text(state)); }
+
+AppState make_app_state(const Settings& settings, std::shared_ptr<const FontFace> memo_font) {
+    AppState s;
+    s.window_size = {settings.win_w, settings.win_h};
+    s.color = {settings.color_r, settings.color_g, settings.color_b, 255};
+    s.stroke_width = settings.stroke_width;
+    s.memo_font_size = settings.memo_font_size;
+    s.stamp_radius = settings.stamp_radius;
+    s.stamp_softness = settings.stamp_softness;
+    s.mosaic_level = settings.mosaic_level;
+    s.dark_mode = settings.dark_mode;
+    s.print = settings.print;
+    s.print.portrait = true;
+    s.memo_font = std::move(memo_font);
+    s.preload_cache = std::make_shared<PreloadCache>();
+    return s;
+}
 
 }  // namespace pelmora

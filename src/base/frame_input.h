@@ -52,4 +52,11 @@ struct FrameInput {
     void press(Key k) { pressed.set(static_cast<std::size_t>(k)); }
 };
 
+// Worked out once per frame, before the keyboard map, and used by the whole frame.
+struct FrameValues {
+    bool dialog_open = false;
+    bool keyboard_busy = false;
+    bool has_picture = false;
+};
+
 }  // namespace pelmora

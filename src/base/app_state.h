@@ -10,18 +10,17 @@
 #include <variant>
 #include <vector>
 
-#include "document/annotation.h"
-#include "document/geometry.h"
-#include "document/gui_context.h"
-#include "document/picture.h"
-#include "document/preload_cache.h"
-#include "ui/gesture.h"
+#include "base/annotation.h"
+#include "base/geometry.h"
+#include "base/gesture.h"
+#include "base/gui_context.h"
+#include "base/picture.h"
+#include "base/preload_cache.h"
 
 namespace pelmora {
 
 struct FontFace;  // the parsed memo face (document/font_face.h)
 struct DisplayCache;  // pixel marks already drawn for the display texture (document/raster.h)
-struct Settings;  // values read from the settings file (app/settings.h)
 
 enum class Tool : std::uint8_t {
     View = 0,
@@ -200,8 +199,5 @@ struct AppState {
 
 // True when the working pixels changed since the last load or save, or marks are applied.
 inline bool has_unsaved_edits(const AppState& s) { return s.pixels_modified || !s.edits.empty(); }
-
-// The start values of a new run: the settings' values, the memo face and a new empty cache.
-AppState make_app_state(const Settings& settings, std::shared_ptr<const FontFace> memo_font);
 
 }  // namespace pelmora

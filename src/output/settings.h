@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
 
 namespace pelmora {
 
@@ -75,5 +76,8 @@ std::string settings_text(const AppState& state);  // the 22 lines
 std::optional<std::filesystem::path> write_settings_text(const std::vector<std::filesystem::path>& candidates,
                                                          std::string_view text);
 void save_settings(const AppState& state);
+
+// The start values of a new run: the settings' values, the memo face and a new empty cache.
+AppState make_app_state(const Settings& settings, std::shared_ptr<const FontFace> memo_font);
 
 }  // namespace pelmora

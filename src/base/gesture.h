@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "document/geometry.h"
+#include "base/geometry.h"
 
 namespace pelmora {
 
@@ -64,7 +64,8 @@ struct PointerGestures {
 
 class GestureTracker {
 public:
-    explicit GestureTracker(GestureLimits limits = {}) : limits_(limits) {}
+    GestureTracker() = default;
+    explicit GestureTracker(GestureLimits limits) : limits_(limits) {}
 
     // Feeds the sample of a new frame and returns the gestures of that frame.
     PointerGestures update(const PointerSample& sample);

@@ -1,4 +1,4 @@
-#include "document/annotation.h"
+#include "base/annotation.h"
 
 namespace pelmora {
 

@@ -1,4 +1,4 @@
-#include "ui/gesture.h"
+#include "base/gesture.h"
 
 namespace pelmora {
 namespace {

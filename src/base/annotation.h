@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "document/geometry.h"
+#include "base/geometry.h"
 
 namespace pelmora {
 

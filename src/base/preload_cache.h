@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "document/picture.h"
+#include "base/picture.h"
 
 namespace pelmora {
 
