@@ -954,12 +954,7 @@ TEST(CodecCrop, ClipsToThePictureAndKeepsTheLayout) {
 
 // ---- Writing files ------------------------------------------------------------------------------
 
-std::vector<fs::path> folder_entries(const fs::path& folder) {
-    std::vector<fs::path> out;
-    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename());
-    std::sort(out.begin(), out.end());
-    return out;
-}
+using testing::folder_entries;
 
 TEST(CodecEncode, UnknownOrMissingExtensionTouchesNothing) {
     FixtureDir dir;

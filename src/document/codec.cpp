@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <random>
 #include <type_traits>
 
+#include "base/file_io.h"
 #include "document/codec_internal.h"
 
 namespace pelmora {
@@ -115,62 +115,6 @@ std::optional<ImageFormat> format_for_path(const fs::path& path) {
     return std::nullopt;
 }
 
-namespace {
-
-std::FILE* open_file(const fs::path& path, bool write) {
-#ifdef _WIN32
-    return _wfopen(path.c_str(), write ? L"wb" : L"rb");
-#else
-    return std::fopen(path.c_str(), write ? "wbx" : "rb");
-#endif
-}
-
-std::string errno_text(int err, const char* fallback) {
-    return err != 0 ? std::string(std::strerror(err)) : std::string(fallback);
-}
-
-// The whole file; larger files than any picture we accept could come from are refused.
-std::optional<std::string> read_whole_file(const fs::path& path, std::vector<std::uint8_t>& out) {
-    constexpr std::uint64_t kMaxFileBytes = kMaxDecodedBytes + kMaxDecodedBytes / 8;
-    // A pipe or a device would block the reader or never end.
-    std::error_code status_ec;
-    const fs::file_status st = fs::status(path, status_ec);
-    if (!status_ec && fs::is_directory(st)) return std::string("the path names a folder, not a file");
-    if (!status_ec && fs::exists(st) && !fs::is_regular_file(st)) return std::string("not a regular file");
-    errno = 0;
-    std::FILE* f = open_file(path, false);
-    if (!f) return errno_text(errno, "the file could not be opened");
-    std::error_code ec;
-    const std::uint64_t hint = fs::file_size(path, ec);
-    if (!ec && hint > kMaxFileBytes) {
-        std::fclose(f);
-        return "file too large: " + std::to_string(hint) + " bytes";
-    }
-    constexpr std::size_t kChunk = 1 << 16;
-    if (!ec) out.reserve(static_cast<std::size_t>(hint) + kChunk);  // room for the read that finds the end
-    std::size_t used = 0;
-    for (;;) {
-        if (used + kChunk > kMaxFileBytes + kChunk) {
-            std::fclose(f);
-            return "file too large: more than " + std::to_string(kMaxFileBytes) + " bytes";
-        }
-        out.resize(used + kChunk);
-        errno = 0;
-        const std::size_t got = std::fread(out.data() + used, 1, kChunk, f);
-        used += got;
-        if (got < kChunk) {
-            const bool failed = std::ferror(f) != 0;
-            const int err = errno;
-            std::fclose(f);
-            out.resize(used);
-            if (failed) return errno_text(err, "the file could not be read");
-            return std::nullopt;
-        }
-    }
-}
-
-}  // namespace
-
 DecodeResult decode_picture_bytes(const std::uint8_t* data, std::size_t size, ImageFormat format) {
     if (!data || size == 0) return decode_failure("the file is empty");
     try {
@@ -193,13 +137,10 @@ DecodeResult decode_picture_bytes(const std::uint8_t* data, std::size_t size, Im
 DecodeResult decode_picture(const fs::path& path) {
     const auto format = format_for_path(path);
     if (!format) return decode_failure(extension_error(path));
-    std::vector<std::uint8_t> bytes;
-    try {
-        if (auto err = read_whole_file(path, bytes)) return decode_failure(*err);
-    } catch (const std::bad_alloc&) {
-        return decode_failure("out of memory");
-    }
-    return decode_picture_bytes(bytes.data(), bytes.size(), *format);
+    // Larger files than any picture we accept could come from are refused.
+    const auto bytes = read_file(path, kMaxDecodedBytes + kMaxDecodedBytes / 8);
+    if (!bytes) return decode_failure(bytes.reason());
+    return decode_picture_bytes(bytes->data(), bytes->size(), *format);
 }
 
 // ---- Flips and quarter turns ----------------------------------------------------------------
@@ -506,82 +447,6 @@ Picture crop_picture(const Picture& p, std::uint32_t x, std::uint32_t y, std::ui
 
 // ---- Encoding and writing -------------------------------------------------------------------
 
-namespace {
-
-// Follows symbolic links to the file they name, so a save through a link replaces the file and
-// keeps the link.
-fs::path resolve_target(const fs::path& path) {
-    fs::path target = path;
-    for (int depth = 0; depth < 40; ++depth) {
-        std::error_code ec;
-        if (!fs::is_symlink(fs::symlink_status(target, ec))) break;
-        fs::path next = fs::read_symlink(target, ec);
-        if (ec) break;
-        target = next.is_absolute() ? next : target.parent_path() / next;
-    }
-    return target;
-}
-
-std::string random_suffix() {
-    static thread_local std::mt19937_64 gen{std::random_device{}()};
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(gen()));
-    return buf;
-}
-
-// Writes `bytes` beside the target and moves the result over it, so the target is either the
-// old file or the complete new one, never a half-written file.
-std::optional<std::string> write_replacing(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    const fs::path target = resolve_target(path);
-    std::error_code ec;
-    const fs::file_status st = fs::status(target, ec);
-    const bool exists = !ec && fs::exists(st);
-    if (exists && fs::is_directory(st)) return "the target is a folder";
-    if (exists && (st.permissions() & (fs::perms::owner_write | fs::perms::group_write |
-                                       fs::perms::others_write)) == fs::perms::none)
-        return "the file is read-only";
-
-    fs::path temp;
-    std::FILE* f = nullptr;
-    int open_err = 0;
-    for (int attempt = 0; attempt < 8 && !f; ++attempt) {
-        temp = target;
-        temp += ".";
-        temp += random_suffix();
-        temp += ".tmp";
-#ifdef _WIN32
-        if (fs::exists(temp, ec)) continue;
-#endif
-        errno = 0;
-        f = open_file(temp, true);
-        open_err = errno;
-        if (!f && open_err != EEXIST) break;
-    }
-    if (!f) return "cannot create the file: " + errno_text(open_err, "unknown error");
-
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    int write_err = errno;
-    ok = std::fflush(f) == 0 && ok;
-    if (!ok && write_err == 0) write_err = errno;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok && write_err == 0) write_err = errno;
-    if (!ok) {
-        fs::remove(temp, ec);
-        return "cannot write the file: " + errno_text(write_err, "unknown error");
-    }
-    if (exists) fs::permissions(temp, st.permissions(), fs::perm_options::replace, ec);
-    fs::rename(temp, target, ec);
-    if (ec) {
-        const std::string why = ec.message();
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return "cannot replace the file: " + why;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 std::optional<std::string> encode_picture(const fs::path& path, const RgbaImage& image) {
     const auto format = format_for_path(path);
     if (!format) return extension_error(path);
@@ -600,7 +465,8 @@ std::optional<std::string> encode_picture(const fs::path& path, const RgbaImage&
         }
         if (err) return err;
         if (bytes.empty()) return std::string("the encoder produced no data");
-        return write_replacing(path, bytes);
+        if (const Status written = write_file(path, bytes); !written) return written.reason();
+        return std::nullopt;
     } catch (const std::bad_alloc&) {
         return std::string("out of memory");
     } catch (const std::exception& e) {

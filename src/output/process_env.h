@@ -16,9 +16,4 @@ std::optional<std::filesystem::path> executable_path();
 // Linux $XDG_CONFIG_HOME when set to an absolute path, else $HOME/.config.
 std::optional<std::filesystem::path> per_user_settings_folder();
 
-// Moves `from` over `to`, replacing an existing `to` in one step, so a reader sees either the
-// old or the new file and never a half-written one. Both must be in the same folder. Returns
-// false when the move failed (then `to` is unchanged).
-bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
-
 }  // namespace pelmora

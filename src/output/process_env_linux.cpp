@@ -1,6 +1,5 @@
 #include "output/process_env.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -27,10 +26,6 @@ std::optional<std::filesystem::path> per_user_settings_folder() {
     if (auto xdg = env_path("XDG_CONFIG_HOME"); xdg && xdg->is_absolute()) return *xdg;
     if (auto home = env_path("HOME")) return *home / ".config";
     return std::nullopt;
-}
-
-bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 }  // namespace pelmora

@@ -31,8 +31,4 @@ std::optional<std::filesystem::path> per_user_settings_folder() {
     return std::filesystem::path(value);
 }
 
-bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
-
 }  // namespace pelmora

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <system_error>
 
+#include "base/file_io.h"
 #include "base/utf8.h"
 #include "output/process_env.h"
 
@@ -81,29 +80,6 @@ const char* size_mode_word(PrintSizeMode mode) {
     return "fit";
 }
 
-// The file's bytes, at most `limit` of them; `whole` tells whether that was all of it.
-struct FileBytes {
-    std::string bytes;
-    bool whole = true;
-};
-
-std::optional<FileBytes> read_file_start(const std::filesystem::path& path, std::size_t limit) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    FileBytes out;
-    out.bytes.resize(limit + 1);
-    in.read(out.bytes.data(), static_cast<std::streamsize>(out.bytes.size()));
-    if (in.bad()) return std::nullopt;
-    out.bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (out.bytes.size() > limit) {
-        out.bytes.resize(limit);
-        out.whole = false;
-    }
-    return out;
-}
-
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 // UTF-16 code units to UTF-8. A surrogate without its partner becomes a byte that is never
@@ -166,59 +142,20 @@ SettingsFileText decode_settings_bytes(std::string_view bytes) {
 }
 
 std::optional<SettingsFileText> read_settings_file(const std::filesystem::path& path) {
-    std::optional<FileBytes> file = read_file_start(path, kMaxFileBytes);
+    const Result<FileStart> file = read_file_start(path, kMaxFileBytes);
     if (!file) return std::nullopt;
+    std::string bytes(file->bytes.begin(), file->bytes.end());
     if (!file->whole) {
         // The cut-off line at the end is not read.
-        const std::size_t lf = file->bytes.rfind('\n');
-        file->bytes.resize(lf == std::string::npos ? 0 : lf + 1);
+        const std::size_t lf = bytes.rfind('\n');
+        bytes.resize(lf == std::string::npos ? 0 : lf + 1);
     }
-    SettingsFileText out = decode_settings_bytes(file->bytes);
+    SettingsFileText out = decode_settings_bytes(bytes);
     out.complete = out.complete && file->whole;
     return out;
 }
 
 namespace {
-
-// A name for the temporary file beside the target that no other writer uses at the same time.
-std::filesystem::path temporary_beside(const std::filesystem::path& target) {
-    static std::uint64_t counter = 0;
-    const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    const std::uint64_t tag = now ^ (reinterpret_cast<std::uintptr_t>(&counter) << 16) ^ (++counter * 0x9E3779B97F4A7C15ull);
-    char hex[17] = {};
-    const auto r = std::to_chars(hex, hex + 16, tag, 16);
-    std::filesystem::path tmp = target;
-    tmp += ".";
-    tmp += std::string_view(hex, static_cast<std::size_t>(r.ptr - hex));
-    tmp += ".tmp";
-    return tmp;
-}
-
-// Writes the whole text to a temporary file in the target's folder and moves it over the
-// target, so the target holds either its old or its new content, never a part. An existing
-// target that cannot be opened for writing (a read-only file, a folder) is not replaced.
-bool write_replacing(const std::filesystem::path& target, std::string_view text) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(target, ec);
-    if (std::filesystem::exists(status)) {
-        if (!std::filesystem::is_regular_file(status)) return false;
-        std::ofstream probe(target, std::ios::binary | std::ios::app);
-        if (!probe) return false;
-    }
-    const std::filesystem::path tmp = temporary_beside(target);
-    bool written = false;
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (out) {
-            out.write(text.data(), static_cast<std::streamsize>(text.size()));
-            out.flush();
-            written = out.good();
-        }
-    }
-    if (written && replace_file(tmp, target)) return true;
-    std::filesystem::remove(tmp, ec);
-    return false;
-}
 
 // A settings file that could not be read whole and cleanly is copied to "pelmora.ini.bak" beside
 // it before it is replaced, so what the program could not understand is never lost. False when
@@ -479,7 +416,7 @@ std::optional<std::filesystem::path> write_settings_text(const std::vector<std::
         }
         if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
         if (!keep_unread_settings(target)) continue;
-        if (write_replacing(target, text)) return candidate;
+        if (write_file(target, text)) return candidate;
     }
     return std::nullopt;
 }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
+#include "base/file_io.h"
 #include "base/utf8.h"
 #include "imgui.h"
 
@@ -30,19 +30,6 @@ constexpr float kBakedBold[] = {11.0f, 12.0f, kBodyTextSize, 16.0f};
 constexpr float kBakedLarge[] = {28.0f, 42.0f, 64.0f, 96.0f};
 
 UiFonts* g_current = nullptr;
-
-std::optional<std::vector<std::uint8_t>> read_whole(const std::filesystem::path& p) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(p, ec)) return std::nullopt;
-    const auto size = std::filesystem::file_size(p, ec);
-    if (ec || size > (1u << 30)) return std::nullopt;
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (static_cast<std::uint64_t>(in.gcount()) != size) return std::nullopt;
-    return bytes;
-}
 
 // Adds every character of the text beyond ASCII to the set, skipping malformed sequences; true
 // when one was new.
@@ -72,7 +59,7 @@ bool font_bytes_usable(const std::vector<std::uint8_t>& bytes) {
 
 std::optional<FoundFont> find_font(const std::vector<std::filesystem::path>& candidates) {
     for (const auto& c : candidates) {
-        auto bytes = read_whole(c);
+        auto bytes = read_file(c, 1u << 30);
         if (!bytes || !font_bytes_usable(*bytes)) continue;
         return FoundFont{c, std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes))};
     }

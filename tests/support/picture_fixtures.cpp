@@ -49,6 +49,13 @@ bool write_file_bytes(const fs::path& path, const std::vector<std::uint8_t>& byt
     return static_cast<bool>(out);
 }
 
+std::vector<fs::path> folder_entries(const fs::path& folder) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 std::uint8_t sample_u8(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::size_t c) {
     const std::uint64_t idx = static_cast<std::uint64_t>(y) * w + x;
     return static_cast<std::uint8_t>((idx * 7 + c * 61 + 13) & 0xFF);

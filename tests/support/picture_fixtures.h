@@ -30,6 +30,8 @@ private:
 
 std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path);
 bool write_file_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+// The names in a folder, sorted.
+std::vector<std::filesystem::path> folder_entries(const std::filesystem::path& folder);
 
 // The test sample of channel `c` of pixel (x, y) for a picture `w` pixels wide: in a picture of
 // up to 256 pixels every pixel differs from every other in every channel, and neighbouring
