@@ -9,6 +9,7 @@
 
 #include "base/numeric.h"
 #include "document/codec.h"
+#include "document/edit_history.h"
 #include "document/font_face.h"
 #include "document/loader.h"
 #include "document/preload.h"
@@ -39,17 +40,6 @@ namespace {
 
 constexpr const char* kCropOutOfMemory = "자르기 실패: 메모리가 부족합니다.";
 constexpr const char* kRotateOutOfMemory = "회전 실패: 메모리가 부족합니다.";
-
-// The working picture's frame changed: the marks are pixels now, and every reference into the
-// old frame goes with them.
-void forget_frame_references(AppState& state) {
-    state.edits.clear();
-    state.redo_stack.clear();
-    state.stamp_source.reset();
-    state.memo_drag.reset();
-    state.crop_dragging = false;
-    state.pixels_modified = true;
-}
 
 RgbaImage cut(const RgbaImage& src, std::uint32_t left, std::uint32_t top, std::uint32_t w, std::uint32_t h) {
     RgbaImage out(w, h);
@@ -106,7 +96,8 @@ void apply_crop(AppState& state, GuiContext& gui) {
     shown.image = picture_from_rgba(std::move(piece));
     shown.display_cache.reset();
 
-    forget_frame_references(state);
+    clear_edits_after_transform(state);
+    state.pixels_modified = true;
     state.fit_to_window = true;
     state.pan = {0.0f, 0.0f};
     state.tool = Tool::View;
@@ -114,17 +105,9 @@ void apply_crop(AppState& state, GuiContext& gui) {
 }
 
 void rotate_quarter(AppState& state, GuiContext& gui, bool clockwise) {
-    const auto forget = [&state] {
-        state.edits.clear();
-        state.redo_stack.clear();
-        state.active_edit.reset();
-        state.stamp_source.reset();
-        state.crop_selection.reset();
-        state.memo_drag.reset();
-        state.crop_dragging = false;
-    };
     if (!state.current_image) {
-        forget();
+        clear_edits_after_transform(state);
+        state.active_edit.reset();
         return;
     }
     LoadedImage& shown = *state.current_image;
@@ -151,7 +134,8 @@ void rotate_quarter(AppState& state, GuiContext& gui, bool clockwise) {
         return;
     }
 
-    forget();
+    clear_edits_after_transform(state);
+    state.active_edit.reset();
     shown.image = std::move(turned);
     set_shown_texture(shown, gui, "rotated_image", rgba.width, rgba.height, TexelFormat::Rgba8, rgba.data(),
                       shown_display_bound(state));

@@ -9,6 +9,7 @@
 
 #include "document/catalogue.h"
 #include "document/codec.h"
+#include "document/edit_history.h"
 #include "document/exif.h"
 #include "document/preload.h"
 #include "document/raster.h"
@@ -475,19 +476,6 @@ bool upgrade_texture_for_zoom(AppState& state, GuiContext& gui, float drawn_w, f
 }
 
 std::string loaded_texture_name(const fs::path& path) { return file_name_utf8(path).value_or("image"); }
-
-void reset_picture_edits(AppState& state) {
-    state.whole_image_selected = false;
-    state.pixels_modified = false;
-    state.stamp_source.reset();
-    state.crop_selection.reset();
-    state.crop_dragging = false;
-    state.memo_drag.reset();
-    state.edits.clear();
-    state.redo_stack.clear();
-    state.active_edit.reset();
-    state.memo_editor.reset();
-}
 
 void clear_document(AppState& state) {
     state.current_index.reset();

@@ -87,12 +87,8 @@ bool upgrade_texture_for_zoom(AppState& state, GuiContext& gui, float drawn_w, f
 // The texture name of a freshly loaded picture: the file name as UTF-8, else "image".
 std::string loaded_texture_name(const std::filesystem::path& path);
 
-// Forgets everything that belonged to the picture's edits: marks, history, the mark in
-// progress, selections and drags, the clone-stamp source, the memo editor, the whole-picture
-// mark and the changed-pixels flag. A load, a crop and a rotation start from here.
-void reset_picture_edits(AppState& state);
-// Clears the document: no shown picture and no index, and the edits forgotten as above. The
-// title, zoom, pan, tool and print state stay.
+// Clears the document: no shown picture and no index, and the edits forgotten
+// (`reset_picture_edits`). The title, zoom, pan, tool and print state stay.
 void clear_document(AppState& state);
 
 // Shows the picture at `index` of `image_list`. A failure writes "불러오기 실패 ({}): {}" to the

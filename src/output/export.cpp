@@ -5,6 +5,7 @@
 
 #include "document/catalogue.h"
 #include "document/codec.h"
+#include "document/edit_history.h"
 #include "document/loader.h"
 #include "document/preload.h"
 #include "document/raster.h"
@@ -27,25 +28,6 @@ std::optional<fs::path> current_shown_file(const AppState& s) {
 }
 
 constexpr const char* kOutOfMemory = "저장 실패: 메모리가 부족합니다.";
-
-// After a save under a new name the marks are in the file; they become part of the working
-// picture, so what is shown, written back or saved later still holds them.
-void burn_in_saved_marks(AppState& s, GuiContext& gui, RgbaImage&& flat) {
-    LoadedImage& shown = *s.current_image;
-    const bool had_marks = !s.edits.empty();
-    if (had_marks) {
-        shown.width = flat.width;
-        shown.height = flat.height;
-        shown.image = picture_from_rgba(std::move(flat));
-        shown.display_cache.reset();
-    }
-    s.edits.clear();
-    s.redo_stack.clear();
-    s.memo_drag.reset();  // it named an entry of the emptied list
-    s.pixels_modified = false;
-    // The display shows the new working picture, which now holds every mark.
-    if (had_marks) rebuild_display_texture(s, gui);
-}
 
 void report_dialog_failure(AppState& s, const FileDialogAnswer& answer) {
     if (!answer.error.empty()) s.status = "파일 대화상자를 열 수 없습니다: " + answer.error;

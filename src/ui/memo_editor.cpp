@@ -5,6 +5,7 @@
 #include "imgui.h"
 #include "misc/cpp/imgui_stdlib.h"
 
+#include "document/edit_history.h"
 #include "ui/dialog_window.h"
 
 namespace pelmora {
@@ -56,8 +57,7 @@ void commit_memo(AppState& s, const MemoResult& result) {
             s.status = "수정하던 메모가 더 이상 없어 적용하지 않았습니다.";
         }
     } else {
-        s.edits.emplace_back(result.memo);
-        s.redo_stack.clear();
+        push_edit(s, result.memo);
         s.status = "메모를 추가했습니다.";
     }
     s.memo_editor.reset();

@@ -1,9 +1,8 @@
 #include "ui/unsaved_prompt.h"
 
-#include <algorithm>
-
 #include "imgui.h"
 
+#include "document/edit_history.h"
 #include "document/raster.h"
 #include "output/export.h"
 #include "ui/dialog_window.h"
@@ -16,10 +15,7 @@ namespace {
 // list stays, so undone marks can still come back), then the held-back action runs.
 void discard_and_continue(AppState& s, GuiContext& gui, const PendingAction& held) {
     s.pending_action.reset();
-    s.pixels_modified = false;
-    const bool had_pixel_marks = std::any_of(s.edits.begin(), s.edits.end(), changes_pixels);
-    s.edits.clear();
-    s.memo_drag.reset();  // it named an entry of the emptied list
+    const bool had_pixel_marks = drop_unsaved_marks(s);
 
     const LoadedImage* shown = s.current_image ? &*s.current_image : nullptr;
     const void* shown_bytes = shown ? shown->image.bytes.get() : nullptr;
