@@ -1,11 +1,11 @@
 #include "document/catalogue.h"
 
 #include <algorithm>
-#include <array>
 #include <system_error>
 #include <utility>
 
 #include "base/utf8.h"
+#include "document/codec.h"
 #include "document/loader.h"
 
 namespace pelmora {
@@ -307,9 +307,7 @@ bool is_supported_image(const fs::path& path) {
     if (!ext || ext->empty() || ext->size() > 4) return false;
     std::string lower = *ext;
     for (char& ch : lower) ch = static_cast<char>(fold_ascii(static_cast<unsigned char>(ch)));
-    static constexpr std::array<std::string_view, 9> kExtensions = {"jpg",  "png",  "bmp",  "gif", "tif",
-                                                                    "jpeg", "jfif", "webp", "tiff"};
-    if (std::find(kExtensions.begin(), kExtensions.end(), lower) == kExtensions.end()) return false;
+    if (!format_for_extension(lower)) return false;
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
     return !ec && fs::is_regular_file(st);

@@ -52,19 +52,6 @@ DecodeResult decode_success(std::vector<std::uint8_t>&& bytes, std::uint32_t w, 
     return r;
 }
 
-Picture apply_orientation_tag(Picture p, unsigned orientation) {
-    switch (orientation) {
-        case 2: return flip_horizontal(p);
-        case 3: return rotate_180(p);
-        case 4: return flip_vertical(p);
-        case 5: return flip_horizontal(rotate_cw90(p));  // transpose
-        case 6: return rotate_cw90(p);
-        case 7: return flip_horizontal(rotate_cw270(p));  // transverse
-        case 8: return rotate_cw270(p);
-        default: return p;
-    }
-}
-
 }  // namespace codec_detail
 
 // ---- Formats and file input -----------------------------------------------------------------
@@ -106,12 +93,12 @@ std::optional<ImageFormat> format_for_path(const fs::path& path) {
     std::string ext = extension_of(path, ascii);
     if (!ascii || ext.empty()) return std::nullopt;
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == "jpg" || ext == "jpeg" || ext == "jfif") return ImageFormat::Jpeg;
-    if (ext == "png") return ImageFormat::Png;
-    if (ext == "bmp") return ImageFormat::Bmp;
-    if (ext == "webp") return ImageFormat::Webp;
-    if (ext == "gif") return ImageFormat::Gif;
-    if (ext == "tif" || ext == "tiff") return ImageFormat::Tiff;
+    return format_for_extension(ext);
+}
+
+std::optional<ImageFormat> format_for_extension(std::string_view lower_case_extension) {
+    for (const PictureExtension& e : kPictureExtensions)
+        if (e.name == lower_case_extension) return e.format;
     return std::nullopt;
 }
 
@@ -443,6 +430,26 @@ RgbaImage rgba8_copy(const Picture& p) {
 }
 Picture crop_picture(const Picture& p, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
     return guarded([&] { return crop_picture_unguarded(p, x, y, w, h); });
+}
+
+Picture apply_orientation(Picture p, unsigned orientation) {
+    if (p.empty()) return p;
+    // Where two steps are needed the source goes before the second, so at most two copies live.
+    const auto mirrored = [&p](Picture (*turn)(const Picture&)) {
+        Picture turned = turn(p);
+        p = {};
+        return flip_horizontal(turned);
+    };
+    switch (orientation) {
+        case 2: return flip_horizontal(p);
+        case 3: return rotate_180(p);
+        case 4: return flip_vertical(p);
+        case 5: return mirrored(rotate_cw90);  // transpose
+        case 6: return rotate_cw90(p);
+        case 7: return mirrored(rotate_cw270);  // transverse
+        case 8: return rotate_cw270(p);
+        default: return p;
+    }
 }
 
 // ---- Encoding and writing -------------------------------------------------------------------

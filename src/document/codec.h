@@ -3,16 +3,37 @@
 // and encoding by the target's extension.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/picture.h"
 
 namespace pelmora {
 
 enum class ImageFormat : std::uint8_t { Jpeg, Png, Bmp, Webp, Gif, Tiff };
+
+struct PictureExtension {
+    std::string_view name;  // lower case, without the dot
+    ImageFormat format;
+};
+// Every file name extension the program opens and saves, in the order the open dialog lists them.
+inline constexpr std::array<PictureExtension, 9> kPictureExtensions{{
+    {"jpg", ImageFormat::Jpeg},
+    {"jpeg", ImageFormat::Jpeg},
+    {"jfif", ImageFormat::Jpeg},
+    {"png", ImageFormat::Png},
+    {"bmp", ImageFormat::Bmp},
+    {"webp", ImageFormat::Webp},
+    {"gif", ImageFormat::Gif},
+    {"tif", ImageFormat::Tiff},
+    {"tiff", ImageFormat::Tiff},
+}};
+// The format of a lower-case extension from the list; none for any other.
+std::optional<ImageFormat> format_for_extension(std::string_view lower_case_extension);
 
 // The format that a path's extension names, compared case-insensitively (jpg, jpeg and jfif are
 // JPEG; tif and tiff TIFF); none for any other extension or none at all.
@@ -38,6 +59,11 @@ Picture flip_vertical(const Picture& p);
 Picture rotate_cw90(const Picture& p);
 Picture rotate_180(const Picture& p);
 Picture rotate_cw270(const Picture& p);  // a quarter turn counter-clockwise
+// The picture turned upright as an orientation value of Exif and TIFF (1..8) says: 2 mirrored
+// left to right, 3 half a turn, 4 mirrored top to bottom, 5 a quarter turn clockwise then
+// mirrored, 6 a quarter turn clockwise, 7 a quarter turn counter-clockwise then mirrored, 8 a
+// quarter turn counter-clockwise; any other value leaves it as it is.
+Picture apply_orientation(Picture p, unsigned orientation);
 
 // 8-bit RGBA of any layout; shares the bytes when the picture already is 8-bit RGBA.
 Picture to_rgba8(const Picture& p);

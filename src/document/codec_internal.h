@@ -24,7 +24,6 @@ DecodeResult decode_success(std::vector<std::uint8_t>&& bytes, std::uint32_t w, 
 std::string size_text(std::uint64_t w, std::uint64_t h);
 
 // Orientation 1..8 (as the TIFF and Exif tag define it) applied to a picture.
-Picture apply_orientation_tag(Picture p, unsigned orientation);
 
 DecodeResult decode_jpeg(const std::uint8_t* data, std::size_t size);
 DecodeResult decode_png(const std::uint8_t* data, std::size_t size);

@@ -386,7 +386,7 @@ DecodeResult decode_tiff(const std::uint8_t* data, std::size_t size) {
         }
     }
     DecodeResult r = decode_success(std::move(out), w, h, layout, sample);
-    if (orientation != ORIENTATION_TOPLEFT) r.picture = apply_orientation_tag(r.picture, orientation);
+    if (orientation != ORIENTATION_TOPLEFT) r.picture = apply_orientation(std::move(r.picture), orientation);
     return r;
 }
 

@@ -122,25 +122,7 @@ std::uint16_t read_exif_orientation(const std::filesystem::path& path) {
 }
 
 Picture apply_exif_orientation(Picture picture, std::uint16_t orientation) {
-    if (picture.empty()) return picture;
-    switch (orientation) {
-        case 2: return flip_horizontal(picture);
-        case 3: return rotate_180(picture);
-        case 4: return flip_vertical(picture);
-        case 5: {  // transpose: a quarter turn clockwise, then a left-right mirror
-            Picture turned = rotate_cw90(picture);
-            picture = {};
-            return flip_horizontal(turned);
-        }
-        case 6: return rotate_cw90(picture);
-        case 7: {  // transverse: a quarter turn counter-clockwise, then a left-right mirror
-            Picture turned = rotate_cw270(picture);
-            picture = {};
-            return flip_horizontal(turned);
-        }
-        case 8: return rotate_cw270(picture);
-        default: return picture;
-    }
+    return apply_orientation(std::move(picture), orientation);
 }
 
 }  // namespace pelmora

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <system_error>
+#include <variant>
 
 #include "base/file_io.h"
 #include "base/utf8.h"
@@ -58,26 +59,6 @@ void append_line(std::string& out, std::string_view key, std::string_view value)
     out.push_back('=');
     out.append(value);
     out.push_back('\n');
-}
-
-const char* flag_text(bool v) { return v ? "true" : "false"; }
-
-const char* mosaic_word(MosaicLevel level) {
-    switch (level) {
-        case MosaicLevel::Weak: return "weak";
-        case MosaicLevel::Medium: return "medium";
-        case MosaicLevel::Strong: return "strong";
-    }
-    return "medium";
-}
-
-const char* size_mode_word(PrintSizeMode mode) {
-    switch (mode) {
-        case PrintSizeMode::Fit: return "fit";
-        case PrintSizeMode::ActualSize: return "original";
-        case PrintSizeMode::Custom: return "custom";
-    }
-    return "fit";
 }
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
@@ -297,37 +278,120 @@ bool setting_bool(const SettingsMap& map, std::string_view key, bool fallback) {
     return fallback;
 }
 
-Settings settings_from_map(const SettingsMap& map) {
-    const Settings d;
+namespace {
+
+// The words of the two settings that name a choice; any other word reads as the default.
+template <typename E>
+struct Word {
+    E value;
+    std::string_view text;
+};
+constexpr Word<MosaicLevel> kMosaicWords[] = {
+    {MosaicLevel::Weak, "weak"}, {MosaicLevel::Medium, "medium"}, {MosaicLevel::Strong, "strong"}};
+constexpr Word<PrintSizeMode> kSizeModeWords[] = {
+    {PrintSizeMode::Fit, "fit"}, {PrintSizeMode::ActualSize, "original"}, {PrintSizeMode::Custom, "custom"}};
+
+template <typename T>
+using Field = T& (*)(Settings&);
+
+struct FlagKey {
+    Field<bool> field;
+};
+struct ByteKey {
+    Field<std::uint8_t> field;
+};
+struct NumberKey {  // held to lo..hi when read, written with `decimals` places
+    Field<float> field;
+    float lo;
+    float hi;
+    int decimals;
+};
+struct CountKey {  // 1..99, 1 when missing or unusable
+    Field<std::uint16_t> field;
+};
+template <typename E, std::size_t N>
+struct WordKey {
+    Field<E> field;
+    const Word<E> (&words)[N];
+};
+
+using KeyKind = std::variant<FlagKey, ByteKey, NumberKey, CountKey, WordKey<MosaicLevel, 3>, WordKey<PrintSizeMode, 3>>;
+
+struct SettingKey {
+    std::string_view name;
+    KeyKind kind;
+};
+
+// Every key of the file, in the order it is written; the defaults are those of `Settings`.
+const SettingKey kSettingKeys[] = {
+    {"dark_mode", FlagKey{[](Settings& s) -> bool& { return s.dark_mode; }}},
+    {"win_w", NumberKey{[](Settings& s) -> float& { return s.win_w; }, 800.0f, 3840.0f, 0}},
+    {"win_h", NumberKey{[](Settings& s) -> float& { return s.win_h; }, 550.0f, 2160.0f, 0}},
+    {"color_r", ByteKey{[](Settings& s) -> std::uint8_t& { return s.color_r; }}},
+    {"color_g", ByteKey{[](Settings& s) -> std::uint8_t& { return s.color_g; }}},
+    {"color_b", ByteKey{[](Settings& s) -> std::uint8_t& { return s.color_b; }}},
+    {"stroke_width", NumberKey{[](Settings& s) -> float& { return s.stroke_width; }, 1.0f, 36.0f, 1}},
+    {"memo_font_size", NumberKey{[](Settings& s) -> float& { return s.memo_font_size; }, 12.0f, 72.0f, 1}},
+    {"mosaic_level", WordKey<MosaicLevel, 3>{[](Settings& s) -> MosaicLevel& { return s.mosaic_level; }, kMosaicWords}},
+    {"stamp_radius", NumberKey{[](Settings& s) -> float& { return s.stamp_radius; }, 5.0f, 120.0f, 1}},
+    {"stamp_softness", NumberKey{[](Settings& s) -> float& { return s.stamp_softness; }, 0.0f, 0.85f, 2}},
+    {"print_copies", CountKey{[](Settings& s) -> std::uint16_t& { return s.print.copies; }}},
+    {"print_size_mode",
+     WordKey<PrintSizeMode, 3>{[](Settings& s) -> PrintSizeMode& { return s.print.size_mode; }, kSizeModeWords}},
+    {"print_custom_percent", NumberKey{[](Settings& s) -> float& { return s.print.custom_percent; }, 10.0f, 300.0f, 1}},
+    {"print_center_h", FlagKey{[](Settings& s) -> bool& { return s.print.center_h; }}},
+    {"print_center_v", FlagKey{[](Settings& s) -> bool& { return s.print.center_v; }}},
+    {"print_margin_l", NumberKey{[](Settings& s) -> float& { return s.print.margin_l; }, 0.0f, 80.0f, 1}},
+    {"print_margin_r", NumberKey{[](Settings& s) -> float& { return s.print.margin_r; }, 0.0f, 80.0f, 1}},
+    {"print_margin_t", NumberKey{[](Settings& s) -> float& { return s.print.margin_t; }, 0.0f, 80.0f, 1}},
+    {"print_margin_b", NumberKey{[](Settings& s) -> float& { return s.print.margin_b; }, 0.0f, 80.0f, 1}},
+    {"print_grayscale", FlagKey{[](Settings& s) -> bool& { return s.print.grayscale; }}},
+    {"print_draw_border", FlagKey{[](Settings& s) -> bool& { return s.print.draw_border; }}},
+};
+
+template <typename... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <typename... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+// The values the file keeps, as the state holds them now.
+Settings settings_of(const AppState& state) {
     Settings s;
-    s.dark_mode = setting_bool(map, "dark_mode", d.dark_mode);
-    s.win_w = setting_number(map, "win_w", d.win_w, 800.0f, 3840.0f);
-    s.win_h = setting_number(map, "win_h", d.win_h, 550.0f, 2160.0f);
-    s.color_r = setting_u8(map, "color_r", d.color_r);
-    s.color_g = setting_u8(map, "color_g", d.color_g);
-    s.color_b = setting_u8(map, "color_b", d.color_b);
-    s.stroke_width = setting_number(map, "stroke_width", d.stroke_width, 1.0f, 36.0f);
-    s.memo_font_size = setting_number(map, "memo_font_size", d.memo_font_size, 12.0f, 72.0f);
-    if (const std::string* word = find(map, "mosaic_level")) {
-        s.mosaic_level = *word == "weak" ? MosaicLevel::Weak : *word == "strong" ? MosaicLevel::Strong : MosaicLevel::Medium;
+    s.win_w = state.window_size.x;
+    s.win_h = state.window_size.y;
+    s.color_r = state.color.r;
+    s.color_g = state.color.g;
+    s.color_b = state.color.b;
+    s.stroke_width = state.stroke_width;
+    s.memo_font_size = state.memo_font_size;
+    s.stamp_radius = state.stamp_radius;
+    s.stamp_softness = state.stamp_softness;
+    s.mosaic_level = state.mosaic_level;
+    s.dark_mode = state.dark_mode;
+    s.print = state.print;
+    return s;
+}
+
+}  // namespace
+
+Settings settings_from_map(const SettingsMap& map) {
+    Settings s;
+    for (const SettingKey& key : kSettingKeys) {
+        std::visit(Overloaded{
+                       [&](const FlagKey& k) { k.field(s) = setting_bool(map, key.name, k.field(s)); },
+                       [&](const ByteKey& k) { k.field(s) = setting_u8(map, key.name, k.field(s)); },
+                       [&](const NumberKey& k) { k.field(s) = setting_number(map, key.name, k.field(s), k.lo, k.hi); },
+                       [&](const CountKey& k) { k.field(s) = setting_count(map, key.name); },
+                       [&](const auto& k) {  // a word
+                           if (const std::string* text = find(map, key.name))
+                               for (const auto& w : k.words)
+                                   if (w.text == *text) k.field(s) = w.value;
+                       },
+                   },
+                   key.kind);
     }
-    s.stamp_radius = setting_number(map, "stamp_radius", d.stamp_radius, 5.0f, 120.0f);
-    s.stamp_softness = setting_number(map, "stamp_softness", d.stamp_softness, 0.0f, 0.85f);
-    s.print.copies = setting_count(map, "print_copies");
-    if (const std::string* word = find(map, "print_size_mode")) {
-        s.print.size_mode = *word == "original" ? PrintSizeMode::ActualSize
-                            : *word == "custom" ? PrintSizeMode::Custom
-                                                : PrintSizeMode::Fit;
-    }
-    s.print.custom_percent = setting_number(map, "print_custom_percent", d.print.custom_percent, 10.0f, 300.0f);
-    s.print.center_h = setting_bool(map, "print_center_h", d.print.center_h);
-    s.print.center_v = setting_bool(map, "print_center_v", d.print.center_v);
-    s.print.margin_l = setting_number(map, "print_margin_l", d.print.margin_l, 0.0f, 80.0f);
-    s.print.margin_r = setting_number(map, "print_margin_r", d.print.margin_r, 0.0f, 80.0f);
-    s.print.margin_t = setting_number(map, "print_margin_t", d.print.margin_t, 0.0f, 80.0f);
-    s.print.margin_b = setting_number(map, "print_margin_b", d.print.margin_b, 0.0f, 80.0f);
-    s.print.grayscale = setting_bool(map, "print_grayscale", d.print.grayscale);
-    s.print.draw_border = setting_bool(map, "print_draw_border", d.print.draw_border);
     s.print.portrait = true;
     return s;
 }
@@ -375,32 +439,26 @@ std::string format_setting_number(float value, int decimals) {
 }
 
 std::string settings_text(const AppState& state) {
-    const auto number = [](float v, int decimals) { return format_setting_number(v, decimals); };
-    const PrintSettings& p = state.print;
+    Settings values = settings_of(state);
     std::string out;
     out.reserve(512);
-    append_line(out, "dark_mode", flag_text(state.dark_mode));
-    append_line(out, "win_w", number(state.window_size.x, 0));
-    append_line(out, "win_h", number(state.window_size.y, 0));
-    append_line(out, "color_r", std::to_string(state.color.r));
-    append_line(out, "color_g", std::to_string(state.color.g));
-    append_line(out, "color_b", std::to_string(state.color.b));
-    append_line(out, "stroke_width", number(state.stroke_width, 1));
-    append_line(out, "memo_font_size", number(state.memo_font_size, 1));
-    append_line(out, "mosaic_level", mosaic_word(state.mosaic_level));
-    append_line(out, "stamp_radius", number(state.stamp_radius, 1));
-    append_line(out, "stamp_softness", number(state.stamp_softness, 2));
-    append_line(out, "print_copies", std::to_string(p.copies));
-    append_line(out, "print_size_mode", size_mode_word(p.size_mode));
-    append_line(out, "print_custom_percent", number(p.custom_percent, 1));
-    append_line(out, "print_center_h", flag_text(p.center_h));
-    append_line(out, "print_center_v", flag_text(p.center_v));
-    append_line(out, "print_margin_l", number(p.margin_l, 1));
-    append_line(out, "print_margin_r", number(p.margin_r, 1));
-    append_line(out, "print_margin_t", number(p.margin_t, 1));
-    append_line(out, "print_margin_b", number(p.margin_b, 1));
-    append_line(out, "print_grayscale", flag_text(p.grayscale));
-    append_line(out, "print_draw_border", flag_text(p.draw_border));
+    for (const SettingKey& key : kSettingKeys) {
+        const std::string value = std::visit(
+            Overloaded{
+                [&](const FlagKey& k) { return std::string(k.field(values) ? "true" : "false"); },
+                [&](const ByteKey& k) { return std::to_string(k.field(values)); },
+                [&](const NumberKey& k) { return format_setting_number(k.field(values), k.decimals); },
+                [&](const CountKey& k) { return std::to_string(k.field(values)); },
+                [&](const auto& k) {  // a word
+                    const auto v = k.field(values);
+                    for (const auto& w : k.words)
+                        if (w.value == v) return std::string(w.text);
+                    return std::string(k.words[0].text);
+                },
+            },
+            key.kind);
+        append_line(out, key.name, value);
+    }
     return out;
 }
 
