@@ -454,24 +454,37 @@ Picture apply_orientation(Picture p, unsigned orientation) {
 
 // ---- Encoding and writing -------------------------------------------------------------------
 
+std::optional<std::string> encode_picture_bytes(const RgbaImage& image, ImageFormat format,
+                                                std::vector<std::uint8_t>& out) {
+    out.clear();
+    if (image.empty() || image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 4)
+        return std::string("there is no picture to write");
+    try {
+        std::optional<std::string> err;
+        switch (format) {
+            case ImageFormat::Jpeg: err = encode_jpeg(image, out); break;
+            case ImageFormat::Png: err = encode_png(image, out); break;
+            case ImageFormat::Bmp: err = encode_bmp(image, out); break;
+            case ImageFormat::Webp: err = encode_webp(image, out); break;
+            case ImageFormat::Gif: err = encode_gif(image, out); break;
+            case ImageFormat::Tiff: err = encode_tiff(image, out); break;
+        }
+        if (err) return err;
+        if (out.empty()) return std::string("the encoder produced no data");
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::string("out of memory");
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+}
+
 std::optional<std::string> encode_picture(const fs::path& path, const RgbaImage& image) {
     const auto format = format_for_path(path);
     if (!format) return extension_error(path);
-    if (image.empty() || image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 4)
-        return std::string("there is no picture to write");
     std::vector<std::uint8_t> bytes;
+    if (auto err = encode_picture_bytes(image, *format, bytes)) return err;
     try {
-        std::optional<std::string> err;
-        switch (*format) {
-            case ImageFormat::Jpeg: err = encode_jpeg(image, bytes); break;
-            case ImageFormat::Png: err = encode_png(image, bytes); break;
-            case ImageFormat::Bmp: err = encode_bmp(image, bytes); break;
-            case ImageFormat::Webp: err = encode_webp(image, bytes); break;
-            case ImageFormat::Gif: err = encode_gif(image, bytes); break;
-            case ImageFormat::Tiff: err = encode_tiff(image, bytes); break;
-        }
-        if (err) return err;
-        if (bytes.empty()) return std::string("the encoder produced no data");
         if (const Status written = write_file(path, bytes); !written) return written.reason();
         return std::nullopt;
     } catch (const std::bad_alloc&) {

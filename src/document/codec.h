@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/picture.h"
 
@@ -79,5 +80,8 @@ Picture crop_picture(const Picture& p, std::uint32_t x, std::uint32_t y, std::ui
 // decided before the target is touched; an unknown or missing extension creates nothing.
 // Returns the error text on failure.
 std::optional<std::string> encode_picture(const std::filesystem::path& path, const RgbaImage& image);
+// The same into memory: the whole file of the format in `out` (emptied first).
+std::optional<std::string> encode_picture_bytes(const RgbaImage& image, ImageFormat format,
+                                                std::vector<std::uint8_t>& out);
 
 }  // namespace pelmora

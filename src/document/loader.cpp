@@ -483,6 +483,22 @@ void clear_document(AppState& state) {
     reset_picture_edits(state);
 }
 
+std::optional<fs::path> current_shown_file(const AppState& s) {
+    if (!s.current_index || *s.current_index >= s.image_list.size()) return std::nullopt;
+    if (!s.current_image || s.current_image->path.empty()) return std::nullopt;
+    return s.current_image->path;
+}
+
+std::optional<std::size_t> shown_file_entry(const AppState& s) {
+    if (!s.current_image) return std::nullopt;
+    const fs::path& shown = s.current_image->path;
+    if (s.current_index && *s.current_index < s.image_list.size() && s.image_list[*s.current_index] == shown)
+        return s.current_index;
+    const auto it = std::find(s.image_list.begin(), s.image_list.end(), shown);
+    if (it == s.image_list.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - s.image_list.begin());
+}
+
 void load_image(AppState& state, GuiContext& gui, std::size_t index) {
     if (index >= state.image_list.size()) return;
     const fs::path path = state.image_list[index];
@@ -492,17 +508,8 @@ void load_image(AppState& state, GuiContext& gui, std::size_t index) {
 bool reload_shown_picture(AppState& state, GuiContext& gui) {
     if (!state.current_image) return false;
     const fs::path path = state.current_image->path;
-    // The shown file's entry of the list, so the index and the status stay right; after an
-    // opening whose load failed, the index may stand for another file of a new list.
-    std::optional<std::size_t> index;
-    if (state.current_index && *state.current_index < state.image_list.size() &&
-        state.image_list[*state.current_index] == path) {
-        index = state.current_index;
-    } else {
-        const auto it = std::find(state.image_list.begin(), state.image_list.end(), path);
-        if (it != state.image_list.end()) index = static_cast<std::size_t>(it - state.image_list.begin());
-    }
-    return show_file(state, gui, path, index);
+    // The shown file's entry of the list, so the index and the status stay right.
+    return show_file(state, gui, path, shown_file_entry(state));
 }
 
 void revert_to_file(AppState& state, GuiContext& gui) {

@@ -91,6 +91,16 @@ std::string loaded_texture_name(const std::filesystem::path& path);
 // (`reset_picture_edits`). The title, zoom, pan, tool and print state stay.
 void clear_document(AppState& state);
 
+// The file the current entry stands for, as far as the user can see it: the shown picture's own
+// file, and only while the list has a current entry. After an opening whose load failed the
+// index may name a file of the new list that is not shown; the shown file is the one meant.
+std::optional<std::filesystem::path> current_shown_file(const AppState& state);
+
+// The list entry of the shown file: the current entry when it is that file, else the first entry
+// equal to it; none when the file is not in the list (an opening of another folder whose load
+// failed replaced the list) or nothing is shown.
+std::optional<std::size_t> shown_file_entry(const AppState& state);
+
 // Shows the picture at `index` of `image_list`. A failure writes "불러오기 실패 ({}): {}" to the
 // status line and changes nothing else; an index past the end changes nothing.
 void load_image(AppState& state, GuiContext& gui, std::size_t index);

@@ -22,6 +22,8 @@
 #include "document/catalogue.h"
 #include "document/font_face.h"
 #include "document/preload.h"
+#include "output/clipboard.h"
+#include "main/event_wait.h"
 #include "main/sdl_gui.h"
 #include "output/settings.h"
 #include "ui/fonts.h"
@@ -273,7 +275,7 @@ void run_event_loop(Program& p) {
     for (;;) {
         EventBatch batch;
         SDL_Event e;
-        if (!SDL_WaitEvent(&e)) return;
+        if (!wait_for_event(p.window, e)) return;
         take_event(e, p.window, batch);
         while (SDL_PollEvent(&e)) take_event(e, p.window, batch);
         finish_batch(batch);
@@ -387,6 +389,7 @@ int pelmora_main(const std::vector<std::filesystem::path>& args, const ShellHook
     ImGui::DestroyContext();
     SDL_GL_DeleteContext(p.gl);
     SDL_DestroyWindow(p.window);
+    hand_clipboard_to_manager();
     SDL_Quit();
     return 0;
 }

@@ -18,15 +18,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kSaveFailed = "저장 실패: ";
 
-// The file the current entry stands for, as far as the user can see it: the shown picture's own
-// file, and only while the list has a current entry. After an opening whose load failed the
-// index may name a file of the new list that is not shown; the shown file is the one meant.
-std::optional<fs::path> current_shown_file(const AppState& s) {
-    if (!s.current_index || *s.current_index >= s.image_list.size()) return std::nullopt;
-    if (!s.current_image || s.current_image->path.empty()) return std::nullopt;
-    return s.current_image->path;
-}
-
 constexpr const char* kOutOfMemory = "저장 실패: 메모리가 부족합니다.";
 
 void report_dialog_failure(AppState& s, const FileDialogAnswer& answer) {

@@ -1,26 +1,14 @@
 // The file dialogs on Linux: GTK 3's file chooser, run modally in its own loop until it answers.
 #include "output/file_dialogs.h"
+#include "output/gtk_session.h"
 
 #include <gtk/gtk.h>
 
-#include <clocale>
 #include <string>
 #include <system_error>
 
 namespace pelmora {
 namespace {
-
-// GTK is started once, on first use. Starting it sets the process locale from the environment;
-// numbers are then put back to the C rules, so the program's number texts (settings file,
-// interface values) never depend on the user's locale.
-bool gtk_ready() {
-    static const bool ready = [] {
-        const bool ok = gtk_init_check(nullptr, nullptr) != FALSE;
-        std::setlocale(LC_NUMERIC, "C");
-        return ok;
-    }();
-    return ready;
-}
 
 // A glob that matches "*.ext" in any letter case ("*.[pP][nN][gG]"): GTK 3 compares patterns
 // case-sensitively.

@@ -11,19 +11,6 @@
 namespace pelmora {
 namespace {
 
-// The system's text for an error code, without the line break it ends with.
-std::string system_error_text(DWORD code) {
-    wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
-    if (text.empty()) return "error " + std::to_string(code);
-    return narrow(text);
-}
-
 // The full path of explorer.exe in the Windows folder, or empty when the folder is unknown.
 std::wstring explorer_path() {
     std::vector<wchar_t> folder(MAX_PATH);

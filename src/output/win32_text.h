@@ -1,5 +1,5 @@
-// The Windows headers, and text in the forms the Windows API takes: UTF-8 to wide (UTF-16) text
-// and back. For the Windows sources (*_win32.cpp) only.
+// The Windows headers, text in the forms the Windows API takes (UTF-8 to wide (UTF-16) text and
+// back) and the system's texts for its error codes. For the Windows sources (*_win32.cpp) only.
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -48,6 +48,20 @@ inline bool valid_utf16(std::wstring_view s) {
         }
     }
     return true;
+}
+
+// The system's text for an error code, without the line break it ends with; "error N" when the
+// system has none.
+inline std::string system_error_text(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
+    if (buffer) LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+    if (text.empty()) return "error " + std::to_string(code);
+    return narrow(text);
 }
 
 }  // namespace pelmora

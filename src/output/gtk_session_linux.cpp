@@ -1,0 +1,28 @@
+#include "output/gtk_session.h"
+
+#include <gtk/gtk.h>
+
+#include <clocale>
+
+namespace pelmora {
+namespace {
+
+int& gtk_state() {
+    static int state = 0;  // 0 not tried, 1 running, -1 cannot run
+    return state;
+}
+
+}  // namespace
+
+bool gtk_ready() {
+    int& state = gtk_state();
+    if (state == 0) {
+        state = gtk_init_check(nullptr, nullptr) ? 1 : -1;
+        std::setlocale(LC_NUMERIC, "C");
+    }
+    return state == 1;
+}
+
+bool gtk_started() { return gtk_state() == 1; }
+
+}  // namespace pelmora

@@ -1,0 +1,33 @@
+#include "support/recording_services.h"
+
+#include <gtest/gtest.h>
+
+namespace pelmora::testing {
+
+RecordingClipboard::RecordingClipboard() {
+    previous_ = set_clipboard_handler([this](const RgbaImage& image) {
+        images.push_back(image);
+        return error;
+    });
+}
+
+RecordingClipboard::~RecordingClipboard() { set_clipboard_handler(std::move(previous_)); }
+
+namespace {
+
+// Installed for the whole test program before any test runs.
+class NoNativeServices : public ::testing::Environment {
+public:
+    void SetUp() override {
+        set_clipboard_handler([](const RgbaImage&) -> std::optional<std::string> {
+            return std::string("no clipboard in tests");
+        });
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const kNoNativeServices =
+    ::testing::AddGlobalTestEnvironment(new NoNativeServices);
+
+}  // namespace
+
+}  // namespace pelmora::testing
