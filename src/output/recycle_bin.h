@@ -1,13 +1,33 @@
-// Moving the shown picture's file to the system's trash.
+// Moving the shown picture's file to the system's trash. The platform forms live in
+// recycle_bin_linux.cpp (the freedesktop trash of the file's own volume, through GIO) and
+// recycle_bin_win32.cpp (the shell's file operation into the recycle bin). Tests replace the
+// platform form with a recording handler.
 #pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "base/app_state.h"
 #include "base/gui_context.h"
 
 namespace pelmora {
 
+// Moves one file (an absolute path) to the trash without asking anything. Returns none when it
+// is there, else the reason it is not (UTF-8); the file then stays where it was. A file that
+// cannot go to the trash is never deleted instead.
+std::optional<std::string> native_move_to_trash(const std::filesystem::path& absolute_file);
+
+// The platform form, or the test handler when one is installed. Main thread only.
+std::optional<std::string> move_to_trash(const std::filesystem::path& absolute_file);
+using RecycleBinHandler = std::function<std::optional<std::string>(const std::filesystem::path&)>;
+// Installs a handler (an empty one restores the platform form); returns the previous one.
+RecycleBinHandler set_recycle_bin_handler(RecycleBinHandler handler);
+
 // Moves the shown file to the trash, takes it out of the folder list and shows the picture
-// that follows it; reports the outcome in the status line.
+// that follows it (the new last one when it was last); reports the outcome in the status line.
+// The path handed to the trash is made absolute first. Without a shown file nothing happens.
 void delete_to_recycle_bin(AppState& state, GuiContext& gui);
 
 }  // namespace pelmora

@@ -1,6 +1,6 @@
-// Stand-ins for the desktop's clipboard: every request is kept, and each answers with
+// Stand-ins for the desktop's trash and clipboard: every request is kept, and each answers with
 // the error set beforehand (none: done). While none is installed the test program refuses every
-// request, so no test ever takes the real clipboard.
+// request, so no test ever moves a real file to the trash or takes the real clipboard.
 #pragma once
 
 #include <filesystem>
@@ -10,8 +10,23 @@
 
 #include "base/picture.h"
 #include "output/clipboard.h"
+#include "output/recycle_bin.h"
 
 namespace pelmora::testing {
+
+class RecordingRecycleBin {
+public:
+    RecordingRecycleBin();
+    ~RecordingRecycleBin();
+    RecordingRecycleBin(const RecordingRecycleBin&) = delete;
+    RecordingRecycleBin& operator=(const RecordingRecycleBin&) = delete;
+
+    std::vector<std::filesystem::path> moved;  // every path it was handed
+    std::optional<std::string> error;          // what the next requests answer
+
+private:
+    RecycleBinHandler previous_;
+};
 
 class RecordingClipboard {
 public:
