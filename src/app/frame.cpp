@@ -23,6 +23,7 @@
 #include "ui/memo_editor.h"
 #include "ui/option_bar.h"
 #include "ui/pending_action.h"
+#include "ui/rename_window.h"
 #include "ui/status_bar.h"
 #include "ui/theme.h"
 #include "ui/toolbar.h"
@@ -113,6 +114,8 @@ void update(AppState& s, GuiContext& gui, const FrameInput& input, Vec2 window_s
         const PendingAction held = *s.pending_action;
         show_unsaved_prompt(s, gui, held, input.key(Key::Escape));
     }
+    // 9.2: the rename window, its submitted name applied right after it.
+    show_rename_window(s, gui, rename_keys(input));
     // 9.3-9.5: help, file information and the memo editor, each answer applied right after its
     // window. One Escape press cancels every one of them that is open.
     show_help_window(s, gui, palette, input.key(Key::Escape));

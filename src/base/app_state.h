@@ -158,6 +158,8 @@ struct AppState {
     std::vector<Annotation> redo_stack;
     std::optional<RgbaImage> print_snapshot;
     std::optional<std::string> rename_text;
+    // The file the rename window was opened for; the window closes when another file is shown.
+    std::filesystem::path rename_file;
     std::shared_ptr<const FontFace> memo_font;
     std::optional<PendingAction> pending_action;
     std::optional<Annotation> active_edit;

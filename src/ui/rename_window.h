@@ -1,0 +1,40 @@
+// The rename window: the text field for the shown file's new name, opened by `begin_rename`,
+// and the step of the frame that applies its answer through `commit_rename`.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "base/app_state.h"
+#include "base/frame_input.h"
+#include "base/gui_context.h"
+
+namespace pelmora {
+
+inline constexpr const char* kRenameWindowTitle = "파일 이름 변경 (F2)";
+
+// The window's answers in one frame: a submitted name (untrimmed), or the window cancelled.
+struct RenameResults {
+    std::optional<std::string> submitted;
+    bool cancelled = false;
+};
+
+// The keys the window reacts to, read from the frame's input wherever the keyboard focus is.
+struct RenameKeys {
+    bool enter = false;
+    bool escape = false;
+};
+inline RenameKeys rename_keys(const FrameInput& input) { return {input.key(Key::Enter), input.key(Key::Escape)}; }
+
+// The window's body: the prompt with the kept extension (".jpg", or empty), the text field that
+// edits `rename_text` and the buttons.
+void rename_window(const std::string& extension_text, std::string& rename_text, RenameResults& results,
+                   RenameKeys keys);
+// The row of buttons: "변경" (or Enter) submits the text, "취소" (or Escape) cancels.
+void rename_buttons(RenameResults& results, const std::string& rename_text, RenameKeys keys);
+
+// The whole step of the frame while `rename_text` is set: the window, then its answer applied.
+// The window closes without a word when the shown file is no longer the one it was opened for.
+void show_rename_window(AppState& state, GuiContext& gui, RenameKeys keys);
+
+}  // namespace pelmora
