@@ -33,7 +33,8 @@ for theme in light dark; do
 
   start_viewer "$pics/a.png"
   wait_for_title "a.png - 모아빛 이미지 뷰어"
-  sleep 0.3
+  # The pen first: its option bar takes room above the view.
+  xdotool key --window "$WINDOW" p; sleep 0.4
   screenshot "shown-$theme"
   geom=$(convert "$WORK/shown-$theme.png" -fuzz 1% -fill black +opaque "rgb(64,128,192)" -fill white \
     -opaque "rgb(64,128,192)" -trim -format '%w %h %X %Y' info: 2>/dev/null || true)
@@ -41,7 +42,6 @@ for theme in light dark; do
   [ "${PW:-0}" = 300 ] && [ "${PH:-0}" = 200 ] || fail "picture not found on screen: '$geom' ($theme)"
 
   # A straight pen line across the picture at row 100, from x 40 to x 260.
-  xdotool key --window "$WINDOW" p; sleep 0.15
   xdotool mousemove $((X0 + 40)) $((Y0 + 100)); sleep 0.05
   xdotool mousedown 1; sleep 0.05
   for x in $(seq 60 20 260); do xdotool mousemove $((X0 + x)) $((Y0 + 100)); sleep 0.02; done
