@@ -10,6 +10,11 @@ start_viewer
 wait_for_title "모아빛 이미지 뷰어"
 geometry=$(xdotool getwindowgeometry "$WINDOW")
 echo "$geometry" | grep -q "Geometry: 1000x700" || fail "window geometry: $geometry"
+# The icon is set right after the window is made, so it may follow the title by a moment.
+for _ in $(seq 1 40); do
+  xprop -id "$WINDOW" _NET_WM_ICON | grep -q "_NET_WM_ICON(CARDINAL) = " && break
+  sleep 0.05
+done
 xprop -id "$WINDOW" _NET_WM_ICON | grep -q "_NET_WM_ICON(CARDINAL) = " || fail "no window icon"
 sleep 0.3
 screenshot empty-dark
