@@ -110,5 +110,32 @@ TEST(Utf8Trim, WhiteSpaceAtBothEndsUpToAMalformedSequence) {
     for (const Case& c : cases) EXPECT_EQ(trim_white_space(c.in), c.want) << c.in;
 }
 
+// UTF-16 to UTF-8 keeps pairs together; a lone surrogate fails strictly and becomes U+FFFD
+// when lossy. UTF-8 to UTF-16 splits characters beyond U+FFFF into pairs.
+TEST(Utf16, BothWaysWithPairsAndLoneSurrogates) {
+    struct Case {
+        const char* name;
+        std::u16string utf16;
+        std::optional<std::string> strict;
+        std::string lossy;
+    };
+    const Case cases[] = {
+        {"empty", u"", "", ""},
+        {"ascii and hangul", u"a\uAC00z", "a\xEA\xB0\x80z", "a\xEA\xB0\x80z"},
+        {"pair", {u'x', char16_t(0xD83D), char16_t(0xDE00)}, "x\xF0\x9F\x98\x80", "x\xF0\x9F\x98\x80"},
+        {"lone high at the end", {u'a', char16_t(0xD83D)}, std::nullopt, "a\xEF\xBF\xBD"},
+        {"lone low", {char16_t(0xDE00), u'b'}, std::nullopt, "\xEF\xBF\xBD" "b"},
+        {"high before a non-low", {char16_t(0xD83D), u'c'}, std::nullopt, "\xEF\xBF\xBD" "c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(utf16_to_utf8(c.utf16, false), c.strict);
+        EXPECT_EQ(utf16_to_utf8(c.utf16, true), std::optional<std::string>(c.lossy));
+        EXPECT_EQ(valid_utf16(c.utf16), c.strict.has_value());
+        if (c.strict) EXPECT_EQ(utf8_to_utf16(*c.strict), c.utf16);
+    }
+    EXPECT_EQ(utf8_to_utf16("a\xC0\xAF" "b"), (std::u16string{u'a', 0xFFFD, 0xFFFD, u'b'}));
+}
+
 }  // namespace
 }  // namespace pelmora

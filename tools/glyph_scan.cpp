@@ -9,27 +9,14 @@
 #include <set>
 #include <string>
 
+#include "base/utf8.h"
+
 namespace {
 
 void add_utf8(const std::string& s, std::set<char32_t>& out) {
     for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        char32_t cp = 0;
-        std::size_t len = 1;
-        if (c < 0x80) { ++i; continue; }
-        if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
-        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
-        else { ++i; continue; }
-        if (i + len > s.size()) break;
-        bool ok = true;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) { ok = false; break; }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (ok) out.insert(cp);
-        i += ok ? len : 1;
+        const auto c = pelmora::next_utf8(s, i);
+        if (c && *c >= 0x80) out.insert(*c);
     }
 }
 

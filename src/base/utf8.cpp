@@ -95,4 +95,45 @@ std::string_view trim_white_space(std::string_view s) {
     return s;
 }
 
+namespace {
+
+bool high_surrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool low_surrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+}  // namespace
+
+std::optional<std::string> utf16_to_utf8(std::u16string_view units, bool lossy) {
+    std::string out;
+    out.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t c = units[i];
+        if (high_surrogate(c) && i + 1 < units.size() && low_surrogate(units[i + 1])) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        } else if (high_surrogate(c) || low_surrogate(c)) {
+            if (!lossy) return std::nullopt;
+            c = kReplacementCharacter;
+        }
+        append_utf8(out, c);
+    }
+    return out;
+}
+
+std::u16string utf8_to_utf16(std::string_view utf8) {
+    std::u16string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t c = next_utf8(utf8, i).value_or(kReplacementCharacter);
+        if (c >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+bool valid_utf16(std::u16string_view units) { return utf16_to_utf8(units, false).has_value(); }
+
 }  // namespace pelmora

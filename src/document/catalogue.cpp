@@ -14,8 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
 #ifndef _WIN32
 std::string lossy_utf8(std::string_view s) {
     std::string out;
@@ -26,33 +24,13 @@ std::string lossy_utf8(std::string_view s) {
         if (c) {
             out.append(s.substr(start, i - start));
         } else {
-            append_utf8(out, kReplacement);
+            append_utf8(out, kReplacementCharacter);
         }
     }
     return out;
 }
 #endif
 
-#ifdef _WIN32
-// UTF-16 to UTF-8; a lone surrogate makes the text invalid (strict) or becomes U+FFFD (lossy).
-std::optional<std::string> utf16_to_utf8(std::wstring_view w, bool lossy) {
-    std::string out;
-    out.reserve(w.size());
-    for (std::size_t i = 0; i < w.size(); ++i) {
-        char32_t c = static_cast<char16_t>(w[i]);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && static_cast<char16_t>(w[i + 1]) >= 0xDC00 &&
-            static_cast<char16_t>(w[i + 1]) <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char16_t>(w[i + 1]) - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            if (!lossy) return std::nullopt;
-            c = kReplacement;
-        }
-        append_utf8(out, c);
-    }
-    return out;
-}
-#endif
 
 // The simple lower-case mapping of one code point (the Unicode data's Lowercase_Mapping for
 // every script that has letter case).
@@ -240,18 +218,7 @@ std::string path_display(const fs::path& path) {
 
 fs::path path_from_utf8(std::string_view utf8) {
 #ifdef _WIN32
-    std::wstring wide;
-    wide.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const char32_t c = next_utf8(utf8, i).value_or(kReplacement);
-        if (c >= 0x10000) {
-            wide.push_back(static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10)));
-            wide.push_back(static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-        } else {
-            wide.push_back(static_cast<wchar_t>(c));
-        }
-    }
-    return fs::path(std::move(wide));
+    return fs::path(utf8_to_wide(utf8));
 #else
     return fs::path(std::string(utf8));
 #endif
@@ -267,7 +234,7 @@ std::string unicode_lower(std::string_view utf8) {
     std::vector<char32_t> cps;
     cps.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        cps.push_back(next_utf8(utf8, i).value_or(kReplacement));
+        cps.push_back(next_utf8(utf8, i).value_or(kReplacementCharacter));
     }
     std::string out;
     out.reserve(utf8.size());

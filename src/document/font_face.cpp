@@ -82,7 +82,6 @@ std::shared_ptr<const FontFace> load_font_face(std::vector<std::uint8_t> bytes) 
     if (!FT_IS_SCALABLE(impl.face) || impl.face->units_per_EM == 0) return nullptr;
     FT_Select_Charmap(impl.face, FT_ENCODING_UNICODE);  // keeps the face's own map when it has none
     f->metrics_ = read_metrics(impl.face);
-    f->units_per_em_ = impl.face->units_per_EM;
     f->has_kerning_ = FT_HAS_KERNING(impl.face);
     return f;
 }

@@ -44,7 +44,6 @@ struct FontFace {
     // (bit 7 of its selection flags); otherwise those of the horizontal header, with the OS/2
     // values standing in for any that the header leaves at 0.
     const FontMetrics& metrics() const { return metrics_; }
-    std::uint16_t units_per_em() const { return units_per_em_; }
 
     // The glyph of a character from the face's Unicode map; 0 (the missing-glyph shape) when the
     // character is not mapped.
@@ -68,7 +67,6 @@ private:
 
     std::unique_ptr<Impl> impl_;
     FontMetrics metrics_;
-    std::uint16_t units_per_em_ = 0;
     bool has_kerning_ = false;
     mutable std::mutex mutex_;  // the parser keeps per-face scratch state
 };

@@ -61,10 +61,4 @@ void SdlGui::set_fullscreen(bool on) {
 
 void SdlGui::open_url(std::string_view url) { SDL_OpenURL(std::string(url).c_str()); }
 
-void wake_event_loop() {
-    SDL_Event e{};
-    e.type = SDL_USEREVENT;
-    SDL_PushEvent(&e);
-}
-
 }  // namespace pelmora

@@ -42,7 +42,4 @@ private:
     std::vector<unsigned int> released_;
 };
 
-// Wakes the event loop from another thread.
-void wake_event_loop();
-
 }  // namespace pelmora

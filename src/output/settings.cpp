@@ -63,28 +63,30 @@ void append_line(std::string& out, std::string_view key, std::string_view value)
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-// UTF-16 code units to UTF-8. A surrogate without its partner becomes a byte that is never
-// valid UTF-8, so the line that holds it is dropped like any other line of broken text.
+// UTF-16 code units to UTF-8, line by line: a line holding a surrogate without its partner
+// becomes one byte that is never valid UTF-8, so it is dropped like any other line of broken
+// text. Half a unit at the end does the same to the last line.
 std::string utf16_to_utf8_lines(std::string_view bytes, bool big_endian) {
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (std::size_t k = 0; k < units.size(); ++k) {
+        const auto a = static_cast<unsigned char>(bytes[2 * k]), b = static_cast<unsigned char>(bytes[2 * k + 1]);
+        units[k] = static_cast<char16_t>(big_endian ? (a << 8) | b : (b << 8) | a);
+    }
     std::string out;
     out.reserve(bytes.size());
-    const std::size_t units = bytes.size() / 2;
-    auto unit = [&](std::size_t k) {
-        const auto a = static_cast<unsigned char>(bytes[2 * k]), b = static_cast<unsigned char>(bytes[2 * k + 1]);
-        return static_cast<char32_t>(big_endian ? (a << 8) | b : (b << 8) | a);
-    };
-    for (std::size_t k = 0; k < units; ++k) {
-        const char32_t u = unit(k);
-        if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units && unit(k + 1) >= 0xDC00 && unit(k + 1) <= 0xDFFF) {
-            append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(k + 1) - 0xDC00));
-            ++k;
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            out.push_back('\xFF');
+    std::u16string_view rest = units;
+    while (!rest.empty()) {
+        const std::size_t lf = rest.find(u'\n');
+        const std::size_t take = lf == std::u16string_view::npos ? rest.size() : lf + 1;
+        if (const auto line = utf16_to_utf8(rest.substr(0, take), false)) {
+            out += *line;
         } else {
-            append_utf8(out, u);
+            out.push_back('\xFF');
+            if (lf != std::u16string_view::npos) out.push_back('\n');
         }
+        rest.remove_prefix(take);
     }
-    if (bytes.size() % 2 != 0) out.push_back('\xFF');  // half a unit at the end
+    if (bytes.size() % 2 != 0) out.push_back('\xFF');
     return out;
 }
 

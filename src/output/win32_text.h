@@ -13,42 +13,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
+
 namespace pelmora {
 
-// UTF-8 to wide text; empty when the text is empty or cannot be converted.
-inline std::wstring widen(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    if (n <= 0) return {};
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
+// UTF-8 to wide text; a malformed sequence becomes U+FFFD.
+inline std::wstring widen(std::string_view utf8) { return utf8_to_wide(utf8); }
 
-// Wide text to UTF-8; empty when the text is empty or cannot be converted.
-inline std::string narrow(std::wstring_view wide) {
-    if (wide.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    if (n <= 0) return {};
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-// True when the wide text holds no unpaired surrogate.
-inline bool valid_utf16(std::wstring_view s) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const wchar_t c = s[i];
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 1 >= s.size() || s[i + 1] < 0xDC00 || s[i + 1] > 0xDFFF) return false;
-            ++i;
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            return false;
-        }
-    }
-    return true;
-}
+// Wide text to UTF-8; a lone surrogate becomes U+FFFD.
+inline std::string narrow(std::wstring_view wide) { return *utf16_to_utf8(wide, true); }
 
 // The system's text for an error code, without the line break it ends with; "error N" when the
 // system has none.
