@@ -17,25 +17,6 @@ chmod +x "$BROWSER"
 BG="64 128 192"
 MARK="35 190 75"  # the green swatch
 
-# pixel X Y: the screenshot's colour at a point of the window, as "R G B".
-pixel() {
-  convert "$SHOT" -crop "1x1+$1+$2" -depth 8 txt:- | sed -n '2s/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
-}
-# near X Y "R G B" TOL: some pixel of the 3x3 block around the point is within TOL of the colour.
-near() {
-  local x=$1 y=$2 want=($3) tol=$4 dx dy got
-  for dy in -1 0 1; do
-    for dx in -1 0 1; do
-      got=($(pixel $((x + dx)) $((y + dy))))
-      if [ ${#got[@]} = 3 ] && [ $(( ${got[0]} - ${want[0]} )) -le "$tol" ] && [ $(( ${want[0]} - ${got[0]} )) -le "$tol" ] \
-         && [ $(( ${got[1]} - ${want[1]} )) -le "$tol" ] && [ $(( ${want[1]} - ${got[1]} )) -le "$tol" ] \
-         && [ $(( ${got[2]} - ${want[2]} )) -le "$tol" ] && [ $(( ${want[2]} - ${got[2]} )) -le "$tol" ]; then
-        return 0
-      fi
-    done
-  done
-  return 1
-}
 # runs Y "R G B" TOL [MIN]: the runs of at least MIN (default 6) pixels along row Y of the
 # window within TOL of the colour, one "START END" a line, left to right. With `-v off=1` in
 # AWK_MODE, the runs of pixels that are not that colour instead.
@@ -155,25 +136,11 @@ expect_mark_near() {
 }
 expect_plain() { near $((X0 + $2)) $((Y0 + $3)) "$BG" 3 || fail "$1: not the picture at ($2, $3), found $(pixel $((X0 + $2)) $((Y0 + $3))) ($theme)"; }
 
-# dialog_window: waits for a second visible window of the viewer (a system dialog) and prints it.
-dialog_window() {
-  for _ in $(seq 1 200); do
-    for w in $(xdotool search --all --onlyvisible --pid "$VIEWER_PID" --name '' 2>/dev/null || true); do
-      [ "$w" != "$WINDOW" ] && { echo "$w"; return 0; }
-    done
-    sleep 0.05
-  done
-  fail "no dialog window appeared ($theme)"
-}
+# dismiss_dialog DIALOG: Escape in a system dialog, which must then close.
 dismiss_dialog() {
-  local dlg=$1
   sleep 0.5
-  xdotool windowfocus --sync "$dlg" key Escape
-  for _ in $(seq 1 200); do
-    xdotool search --all --onlyvisible --pid "$VIEWER_PID" --name '' 2>/dev/null | grep -qx "$dlg" || return 0
-    sleep 0.05
-  done
-  fail "the dialog stayed open ($theme)"
+  xdotool windowfocus --sync "$1" key Escape
+  wait_dialog_gone "$1"
 }
 # A window of the program's own (help, file information) covers the middle of the view.
 window_in_middle() { ! near $((WW / 2)) $((WH / 2 + 40)) "$BG" 3; }
