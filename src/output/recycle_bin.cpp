@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "document/edit_history.h"
 #include "document/loader.h"
 #include "document/preload.h"
 
