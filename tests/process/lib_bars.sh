@@ -224,11 +224,15 @@ bars_round() {
   status_button 4
   shoot "file-manager-$theme"
   [ "$(status_sum)" != "$before" ] || fail "the file manager button left the status text as it was ($theme)"
-  # Registration and rename: their outcome is theirs to report; the program goes on.
-  status_button 8
+  # Rename opens its window, which Escape closes; registration reports its own outcome.
   status_button 2
+  shoot "rename-$theme"
+  window_in_middle || fail "the rename button did not open the rename window ($theme)"
   key Escape
-  kill -0 "$VIEWER_PID" || fail "the viewer ended after the default-app or rename button ($theme)"
+  shoot "rename-closed-$theme"
+  window_in_middle && fail "the rename window stayed open ($theme)"
+  status_button 8
+  kill -0 "$VIEWER_PID" || fail "the viewer ended after the default-app button ($theme)"
 
   # Tool cells: each is drawn selected from the next frame; tools but the eraser pin the bar.
   for c in 13 15 17 18 19 12; do
@@ -314,8 +318,12 @@ bars_round() {
   shoot "help-closed-$theme"
   window_in_middle && fail "the help window stayed open ($theme)"
 
-  # Copy and print: their outcome is theirs to report; the program goes on.
+  # Copy reports in the status line; print reports its own outcome.
+  shoot "before-copy-$theme"
+  before=$(status_sum)
   cell 2
+  shoot "copied-$theme"
+  [ "$(status_sum)" != "$before" ] || fail "the copy cell wrote no status text ($theme)"
   cell 3
   key Escape
   kill -0 "$VIEWER_PID" || fail "the viewer ended after copy or print ($theme)"
