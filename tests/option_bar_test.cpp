@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,17 @@ TEST(OptionBarItems, SwatchRingNeedsAllFourChannels) {
     EXPECT_EQ(swatch_ring({235, 45, 46, 255}, red), (Stroke{1.0f, {160, 160, 160, 255}}));
     ASSERT_EQ(swatch_colors().size(), 8u);
     EXPECT_EQ(swatch_colors()[4], (Color{30, 125, 255, 255}));
+}
+
+TEST(OptionBarItems, PickerChannelsComeBackAsTheyWereShown) {
+    for (int b = 0; b < 256; ++b) {
+        const float f = static_cast<float>(b) / 255.0f;
+        const float rgba[4] = {f, f, f, f};
+        const auto byte = static_cast<std::uint8_t>(b);
+        EXPECT_EQ(color_from_picker(rgba), (Color{byte, byte, byte, byte})) << b;
+    }
+    const float odd[4] = {-0.5f, 1.5f, std::nanf(""), 0.5f};
+    EXPECT_EQ(color_from_picker(odd), (Color{0, 255, 0, 128}));
 }
 
 TEST(OptionBarItems, ShownWhilePinnedOrForPenToTextMemo) {

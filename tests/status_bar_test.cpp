@@ -70,6 +70,32 @@ TEST(StatusBarItems, StatusTextOnOneLineAndNeverAFormat) {
     for (const Case& c : cases) EXPECT_EQ(status_line_text(c.in), c.out) << c.in;
 }
 
+TEST(StatusBarItems, ANarrowRowLeavesOutWhatIsOfferedElsewhereFirst) {
+    using I = StatusItem;
+    const std::vector<RightBlockItem> items = {
+        {I::Credit, 100}, {I::CreditSeparator, 6}, {I::ZoomLabel, 50}, {I::DefaultApp, 120},
+        {I::Theme, 60},   {I::Fullscreen, 90},     {I::Fit, 70},       {I::WriteBack, 150}, {I::Badge, 60},
+    };
+    // 9 items of 706 and 9 spacings of 8: 778 in all.
+    struct Case {
+        float room;
+        std::vector<I> left_out;
+    };
+    const Case cases[] = {
+        {778, {}},
+        {777, {I::Fullscreen}},
+        {680, {I::Fullscreen}},
+        {679, {I::Fullscreen, I::Credit, I::CreditSeparator}},
+        {558, {I::Fullscreen, I::Credit, I::CreditSeparator}},
+        {557, {I::Fullscreen, I::Credit, I::CreditSeparator, I::DefaultApp}},
+        {10, {I::Fullscreen, I::Credit, I::CreditSeparator, I::DefaultApp}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(right_block_left_out(items, c.room, 8), c.left_out) << c.room;
+    // An item that is not shown is not counted or left out.
+    const std::vector<RightBlockItem> no_credit = {{I::DefaultApp, 100}, {I::Fullscreen, 90}};
+    EXPECT_EQ(right_block_left_out(no_credit, 110, 8), (std::vector<I>{I::Fullscreen}));
+}
+
 class StatusActions : public ::testing::Test {
 protected:
     StatusActions() { s.current_image = testing::stand_in_picture(gui, 40, 30); }

@@ -60,6 +60,10 @@ void run_status_button(AppState& s, GuiContext& gui, StatusItem button) {
         case StatusItem::FileInfo: s.file_info_open = true; break;
         case StatusItem::Rename: begin_rename(s); break;
         case StatusItem::WriteBack: overwrite_file(s, gui); break;
+        case StatusItem::CreditSeparator:
+        case StatusItem::ZoomLabel:
+        case StatusItem::UnsavedSeparator:
+        case StatusItem::Badge: break;  // nothing to click
     }
 }
 

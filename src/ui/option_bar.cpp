@@ -121,11 +121,6 @@ bool choice(const char* text, bool selected, ImVec2 size) {
     return clicked;
 }
 
-Color to_color(const float c[4]) {
-    auto byte = [](float v) { return static_cast<std::uint8_t>(round_to<int>(nan_clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    return {byte(c[0]), byte(c[1]), byte(c[2]), byte(c[3])};
-}
-
 void draw_item(AppState& s, GuiContext& gui, const OptionItem& item, ScreenRect r, int index) {
     ImGui::SetCursorScreenPos(ImVec2(r.min.x, r.min.y));
     ImGui::PushID(index);
@@ -204,7 +199,7 @@ void draw_item(AppState& s, GuiContext& gui, const OptionItem& item, ScreenRect 
             if (ImGui::ColorEdit4("##color", c,
                                   ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoLabel |
                                       ImGuiColorEditFlags_AlphaBar | ImGuiColorEditFlags_AlphaPreviewHalf))
-                s.color = to_color(c);
+                s.color = color_from_picker(c);
             break;
         }
     }
@@ -265,6 +260,11 @@ std::vector<OptionItem> option_bar_items(Tool tool) {
 }
 
 std::span<const Color> swatch_colors() { return kSwatches; }
+
+Color color_from_picker(const float rgba[4]) {
+    auto byte = [](float v) { return static_cast<std::uint8_t>(round_to<int>(nan_clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return {byte(rgba[0]), byte(rgba[1]), byte(rgba[2]), byte(rgba[3])};
+}
 
 bool preset_selected(float field, float value, float tolerance) { return std::fabs(field - value) < tolerance; }
 

@@ -56,6 +56,9 @@ std::vector<OptionItem> option_bar_items(Tool tool);
 
 // The eight swatch colours, in order.
 std::span<const Color> swatch_colors();
+// The colour picker's channels (0..1) as bytes, rounded, so a colour shown and not changed comes
+// back as it was; values outside 0..1 (or not a number) are held to the range.
+Color color_from_picker(const float rgba[4]);
 bool preset_selected(float field, float value, float tolerance);
 // The ring around a swatch: 2 points in blue when the colour is exactly the swatch's (all four
 // channels), else 1 point in grey.

@@ -1,6 +1,7 @@
 #include "ui/status_bar.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "base/numeric.h"
 #include "imgui.h"
@@ -148,6 +149,32 @@ void draw_item(StatusItem item, const Measured& m, float x, float top, float hei
 
 }  // namespace
 
+std::vector<StatusItem> right_block_left_out(std::span<const RightBlockItem> items, float room, float spacing) {
+    // Each of these has another way: the toolbar's cell and F11, the help window's footer with
+    // the maker's links, the help window's register button.
+    constexpr StatusItem kOrder[] = {StatusItem::Fullscreen, StatusItem::Credit, StatusItem::DefaultApp};
+    float total = 0.0f;
+    for (const RightBlockItem& i : items) total += i.width + spacing;
+    auto width_of = [&](StatusItem which) {
+        for (const RightBlockItem& i : items)
+            if (i.item == which) return i.width + spacing;
+        return 0.0f;
+    };
+    std::vector<StatusItem> out;
+    for (StatusItem item : kOrder) {
+        if (total <= room) break;
+        const float w = width_of(item);
+        if (w <= 0.0f) continue;
+        out.push_back(item);
+        total -= w;
+        if (item == StatusItem::Credit) {
+            out.push_back(StatusItem::CreditSeparator);
+            total -= width_of(StatusItem::CreditSeparator);
+        }
+    }
+    return out;
+}
+
 bool status_item_shown(StatusItem item, bool picture, bool unsaved) {
     switch (item) {
         case StatusItem::ZoomIn:
@@ -203,16 +230,28 @@ void show_status_bar(const AppState& s, const StatusBarColors& colors, bool has_
     vertical_separator(separator_x, top, top + height);
     const float label_x = separator_x + kSeparatorWidth + spacing * 0.5f;
 
+    // A row too narrow for the whole block leaves out, first, items the program offers
+    // elsewhere too (see `right_block_left_out`), so the status text keeps some room.
+    const bool unsaved_now = has_unsaved_edits(s);
+    std::vector<RightBlockItem> planned;
+    for (std::size_t i = 0; i < kRightBlockItemCount; ++i) {
+        const auto item = static_cast<StatusItem>(i);
+        if (status_item_shown(item, has_picture, unsaved_now)) planned.push_back({item, measure(item, s).width});
+    }
+    const std::vector<StatusItem> left_out =
+        right_block_left_out(planned, right - label_x - kStatusTextRoom, spacing);
+
     // The right block, from the right edge leftwards. Each item looks at the state when it is
     // reached, so a click is seen by the items after it; whether edits are unsaved is decided
-    // once, after the rename button. In a window too narrow for the whole block the items that
-    // would run into the left part are left out.
+    // once, after the rename button. Items that would still run into the left part are left
+    // out as well.
     float x = right;
     bool unsaved = false;
     for (std::size_t i = 0; i < kRightBlockItemCount; ++i) {
         const auto item = static_cast<StatusItem>(i);
         if (item == StatusItem::UnsavedSeparator) unsaved = has_unsaved_edits(s);
         if (!status_item_shown(item, has_picture, unsaved)) continue;
+        if (std::find(left_out.begin(), left_out.end(), item) != left_out.end()) continue;
         const Measured m = measure(item, s);
         if (x - m.width < label_x) break;
         x -= m.width;

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/app_state.h"
 #include "ui/theme.h"
@@ -45,6 +47,17 @@ using StatusAction = std::function<void(StatusItem)>;
 
 // Whether an item is shown: some only with a picture, the last three only with unsaved edits.
 bool status_item_shown(StatusItem item, bool has_picture, bool unsaved);
+
+// The room the status text keeps before the right block gives up items.
+inline constexpr float kStatusTextRoom = 200.0f;
+// Which of the shown items (with their widths) a block of `room` points leaves out: while the
+// block is too wide, the fullscreen button, then the credit label with its separator, then the
+// default-app button, each of which the program offers elsewhere too.
+struct RightBlockItem {
+    StatusItem item;
+    float width;
+};
+std::vector<StatusItem> right_block_left_out(std::span<const RightBlockItem> items, float room, float spacing);
 
 // The texts of the bar.
 std::string zoom_label_text(float zoom, bool fit_to_window);

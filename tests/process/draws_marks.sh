@@ -17,26 +17,6 @@ BG="64 128 192"
 MARK="235 45 45"
 YELLOW="240 220 40"
 
-# pixel X Y: the screenshot's colour at a root-window point, as "R G B".
-pixel() {
-  convert "$SHOT" -crop "1x1+$1+$2" -depth 8 txt:- | sed -n '2s/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
-}
-# near X Y "R G B" TOL: some pixel of the 3x3 block around the point is within TOL of the colour
-# in every channel.
-near() {
-  local x=$1 y=$2 want=($3) tol=$4 dx dy got
-  for dy in -1 0 1; do
-    for dx in -1 0 1; do
-      got=($(pixel $((x + dx)) $((y + dy))))
-      if [ ${#got[@]} = 3 ] && [ $(( ${got[0]} - ${want[0]} )) -le "$tol" ] && [ $(( ${want[0]} - ${got[0]} )) -le "$tol" ] \
-         && [ $(( ${got[1]} - ${want[1]} )) -le "$tol" ] && [ $(( ${want[1]} - ${got[1]} )) -le "$tol" ] \
-         && [ $(( ${got[2]} - ${want[2]} )) -le "$tol" ] && [ $(( ${want[2]} - ${got[2]} )) -le "$tol" ]; then
-        return 0
-      fi
-    done
-  done
-  return 1
-}
 # expect_mark NAME PX PY: the mark colour at picture point (PX, PY); expect_plain likewise.
 expect_mark() { near $((X0 + $2)) $((Y0 + $3)) "$MARK" 12 || fail "$1: no mark at ($2, $3), found $(pixel $((X0 + $2)) $((Y0 + $3))) ($theme)"; }
 expect_plain() { near $((X0 + $2)) $((Y0 + $3)) "$BG" 3 || fail "$1: not the picture at ($2, $3), found $(pixel $((X0 + $2)) $((Y0 + $3))) ($theme)"; }

@@ -9,25 +9,6 @@ mkdir -p "$pics/other"
 convert -size 320x200 gradient:'#2050c0-#f0d040' "$pics/a.png"
 convert -size 200x320 gradient:'#c03030-#30c030' "$pics/other/c.png"
 
-# dialog_window: waits for a second visible window of the viewer (the dialog) and prints it.
-dialog_window() {
-  for _ in $(seq 1 200); do
-    for w in $(xdotool search --all --onlyvisible --pid "$VIEWER_PID" --name '' 2>/dev/null || true); do
-      [ "$w" != "$WINDOW" ] && { echo "$w"; return 0; }
-    done
-    sleep 0.05
-  done
-  fail "no dialog window appeared"
-}
-# wait_dialog_gone DIALOG: waits until the dialog window is no longer shown.
-wait_dialog_gone() {
-  for _ in $(seq 1 200); do
-    xdotool search --all --onlyvisible --pid "$VIEWER_PID" --name '' 2>/dev/null | grep -qx "$1" || return 0
-    sleep 0.05
-  done
-  fail "the dialog stayed open"
-}
-
 start_viewer "$pics/a.png"
 wait_for_title "a.png - 모아빛 이미지 뷰어"
 sleep 0.3

@@ -42,3 +42,45 @@ wait_exit() {
   EXIT_CODE=0
   wait "$VIEWER_PID" || EXIT_CODE=$?
 }
+
+# Screenshot pixels (of the image file SHOT).
+# pixel X Y: the colour of the screenshot in SHOT at a point of it, as "R G B".
+pixel() {
+  convert "$SHOT" -crop "1x1+$1+$2" -depth 8 txt:- | sed -n '2s/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
+}
+# near X Y "R G B" TOL: some pixel of the 3x3 block around the point is within TOL of the colour
+# in every channel.
+near() {
+  local x=$1 y=$2 want=($3) tol=$4 dx dy got
+  for dy in -1 0 1; do
+    for dx in -1 0 1; do
+      got=($(pixel $((x + dx)) $((y + dy))))
+      if [ ${#got[@]} = 3 ] && [ $(( ${got[0]} - ${want[0]} )) -le "$tol" ] && [ $(( ${want[0]} - ${got[0]} )) -le "$tol" ] \
+         && [ $(( ${got[1]} - ${want[1]} )) -le "$tol" ] && [ $(( ${want[1]} - ${got[1]} )) -le "$tol" ] \
+         && [ $(( ${got[2]} - ${want[2]} )) -le "$tol" ] && [ $(( ${want[2]} - ${got[2]} )) -le "$tol" ]; then
+        return 0
+      fi
+    done
+  done
+  return 1
+}
+
+# System dialogs of the viewer.
+# dialog_window: waits for a second visible window of the viewer (the dialog) and prints it.
+dialog_window() {
+  for _ in $(seq 1 200); do
+    for w in $(xdotool search --all --onlyvisible --pid "$VIEWER_PID" --name '' 2>/dev/null || true); do
+      [ "$w" != "$WINDOW" ] && { echo "$w"; return 0; }
+    done
+    sleep 0.05
+  done
+  fail "no dialog window appeared"
+}
+# wait_dialog_gone DIALOG: waits until the dialog window is no longer shown.
+wait_dialog_gone() {
+  for _ in $(seq 1 200); do
+    xdotool search --all --onlyvisible --pid "$VIEWER_PID" --name '' 2>/dev/null | grep -qx "$1" || return 0
+    sleep 0.05
+  done
+  fail "the dialog stayed open"
+}
