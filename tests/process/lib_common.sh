@@ -17,7 +17,11 @@ await_window() {
   for _ in $(seq 1 "${WAIT_STEPS:-200}"); do
     WINDOW=$(xdotool search "$@" 2>/dev/null | head -n1 || true)
     [ -n "$WINDOW" ] && return 0
-    kill -0 "$VIEWER_PID" 2>/dev/null || fail "the viewer ended before its window showed"
+    if ! kill -0 "$VIEWER_PID" 2>/dev/null; then
+      local code=0
+      wait "$VIEWER_PID" || code=$?
+      fail "the viewer ended (exit code $code) before its window showed: $(tail -c 400 "$WORK/stderr.txt" 2>/dev/null)"
+    fi
     sleep 0.05
   done
   fail "no window appeared"
