@@ -12,8 +12,6 @@ cmake --build "$build" -j "$(nproc)"
 code=0
 "$here/scripts/run-tests.sh" "$build" || code=$?
 if [ "${PELMORA_WINDOWS:-auto}" != "off" ] && [ -f "$here/scripts/windows-packages.txt" ]; then
-  # The Linux build's glyph scanner serves the cross build too.
-  if [ -x "$build/glyph_scan" ]; then export PELMORA_HOST_GLYPH_SCAN="$build/glyph_scan"; fi
   "$here/scripts/test-windows.sh" || code=$?
 fi
 exit "$code"

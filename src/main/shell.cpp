@@ -16,7 +16,6 @@
 #include "imgui_internal.h"
 
 #include "app/frame.h"
-#include "app/shown_texts.h"
 #include "app/startup.h"
 #include "base/app_state.h"
 #include "document/catalogue.h"
@@ -115,15 +114,6 @@ void take_event(const SDL_Event& e, SDL_Window* window, EventBatch& b) {
     }
 }
 
-// A frame without new events: no presses, drops or wheel, but the modifiers still held.
-FrameInput held_modifiers(const FrameInput& from) {
-    FrameInput in;
-    in.ctrl = from.ctrl;
-    in.shift = from.shift;
-    in.alt = from.alt;
-    return in;
-}
-
 FrameInput current_modifiers() {
     const SDL_Keymod m = SDL_GetModState();
     FrameInput in;
@@ -155,13 +145,6 @@ struct Program {
     std::optional<AppState> state;
 };
 
-void rebuild_fonts_if_needed(Program& p) {
-    if (!p.fonts.dirty) return;
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    build_font_atlas(p.fonts, *ImGui::GetIO().Fonts);
-    ImGui_ImplOpenGL3_CreateFontsTexture();
-}
-
 // Builds the application state once the window and its OpenGL context exist. `cache` holds the
 // command line's picture when it was decoded while the window opened.
 void create_app(Program& p, const Settings& settings, const std::optional<std::filesystem::path>& initial,
@@ -171,14 +154,15 @@ void create_app(Program& p, const Settings& settings, const std::optional<std::f
         regular = found->bytes;
         if (auto b = find_font(bold_font_candidates()); b && b->path != found->path) bold = b->bytes;
     }
-    p.fonts = make_ui_fonts(regular, bold);
+    p.fonts.regular = regular;
+    p.fonts.bold = bold;
+    add_ui_fonts(p.fonts, *ImGui::GetIO().Fonts);
     set_current_ui_fonts(&p.fonts);
     apply_theme(settings.dark_mode);
     std::shared_ptr<const FontFace> memo_face;
     if (regular) memo_face = load_font_face(*regular);
     p.state.emplace(make_app_state(settings, std::move(memo_face)));
     p.state->preload_cache = std::move(cache);
-    rebuild_fonts_if_needed(p);  // while the early decode goes on
     if (early_decode.joinable()) early_decode.join();
     if (initial) open_initial_path(*p.state, *p.gui, *initial);
 }
@@ -204,23 +188,15 @@ DisplayBound window_display_bound(SDL_Window* window) {
 
 void draw_frame(Program& p, const FrameInput& input, std::optional<ImVec2> pointer = std::nullopt) {
     if (p.state->preload_cache) publish_display_bound(*p.state->preload_cache, window_display_bound(p.window));
-    rebuild_fonts_if_needed(p);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplSDL2_NewFrame();
-        // The backend may add the pointer's global position, which some window systems report
-        // late or offset; the window's own last motion event has the final word.
-        if (pointer) ImGui::GetIO().AddMousePosEvent(pointer->x, pointer->y);
-        ImGui::NewFrame();
-        const ImVec2 size = ImGui::GetIO().DisplaySize;
-        update(*p.state, *p.gui, attempt == 0 ? input : held_modifiers(input), Vec2{size.x, size.y});
-        ImGui::Render();
-        // Texts shown for the first time may hold characters the atlas lacks: bake them and
-        // draw the frame again before anything reaches the screen.
-        for_each_shown_text(*p.state, [&](std::string_view t) { note_text(p.fonts, t); });
-        if (!p.fonts.dirty) break;
-        rebuild_fonts_if_needed(p);
-    }
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    // The backend may add the pointer's global position, which some window systems report
+    // late or offset; the window's own last motion event has the final word.
+    if (pointer) ImGui::GetIO().AddMousePosEvent(pointer->x, pointer->y);
+    ImGui::NewFrame();
+    const ImVec2 size = ImGui::GetIO().DisplaySize;
+    update(*p.state, *p.gui, input, Vec2{size.x, size.y});
+    ImGui::Render();
     const ImVec2 fb = ImGui::GetIO().DisplaySize;
     const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
     glViewport(0, 0, static_cast<int>(fb.x * scale.x), static_cast<int>(fb.y * scale.y));
