@@ -17,8 +17,6 @@ if [ "${PELMORA_SANITIZE:-on}" != "off" ]; then
   "$here/scripts/test-sanitizers.sh" || code=$?
 fi
 if [ "${PELMORA_WINDOWS:-auto}" != "off" ] && [ -f "$here/scripts/windows-packages.txt" ]; then
-  # The Linux build's glyph scanner serves the cross build too.
-  if [ -x "$build/glyph_scan" ]; then export PELMORA_HOST_GLYPH_SCAN="$build/glyph_scan"; fi
   "$here/scripts/test-windows.sh" || code=$?
 fi
 exit "$code"

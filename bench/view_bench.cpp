@@ -4,6 +4,7 @@
 
 #include "imgui.h"
 #include "support/fake_gui.h"
+#include "support/imgui_headless.h"
 #include "support/stand_in_picture.h"
 #include "ui/central_view.h"
 #include "ui/icons.h"
@@ -13,27 +14,7 @@ namespace {
 
 using namespace pelmora;
 
-struct HeadlessImGui {
-    ImGuiContext* ctx;
-    HeadlessImGui() {
-        ctx = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(1280, 820);
-        io.IniFilename = nullptr;
-        unsigned char* px = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-        io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(1)));
-    }
-    ~HeadlessImGui() { ImGui::DestroyContext(ctx); }
-    template <typename F>
-    void frame(F&& body) {
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
-        ImGui::NewFrame();
-        body();
-        ImGui::Render();
-    }
-};
+using HeadlessImGui = testing::ImGuiHeadless;
 
 void BM_ViewFrameEmptyScreen(benchmark::State& st) {
     HeadlessImGui imgui;

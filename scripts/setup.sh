@@ -6,7 +6,11 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 
-IMGUI_VERSION="1.90.1+ds-1"
+# Dear ImGui: any 1.92 release from 1.92.2 on, from Debian's testing suite, else from unstable
+# (once testing has moved past 1.92). A tree already fetched in that range is kept.
+IMGUI_MIN="1.92.2"
+IMGUI_BELOW="1.93~"
+IMGUI_SUITES=(testing unstable)
 IMGUI_DIR="$here/third_party/imgui"
 
 linux_packages=(
@@ -66,6 +70,8 @@ prepare_apt_source() {
   cat > "$apt_src_dir/sources.list" <<LIST
 deb-src [signed-by=$keyring] $uri bookworm main
 deb-src [signed-by=$keyring] $uri trixie main
+deb-src [signed-by=$keyring] $uri testing main
+deb-src [signed-by=$keyring] $uri unstable main
 LIST
   apt_opts=(-o Dir::Etc::SourceList="$apt_src_dir/sources.list" -o Dir::Etc::SourceParts=/nonexistent
             -o Dir::State::Lists="$apt_src_dir/lists" -o Dir::Cache="$apt_src_dir/cache"
@@ -86,8 +92,29 @@ fetch_source() {
   echo "$ver" > "$dest/.pelmora-version"
 }
 
+imgui_version_usable() {
+  [ -n "$1" ] && dpkg --compare-versions "$1" ge "$IMGUI_MIN" && dpkg --compare-versions "$1" lt "$IMGUI_BELOW"
+}
+# The version to fetch: the first suite in IMGUI_SUITES whose imgui source is in range.
+resolve_imgui_version() {
+  local suite ver
+  for suite in "${IMGUI_SUITES[@]}"; do
+    ver="$(apt-cache "${apt_opts[@]}" madison imgui 2>/dev/null |
+           awk -F'|' -v s="$suite/" '$3 ~ /Sources/ && index($3, s) {gsub(/ /, "", $2); print $2; exit}')"
+    if imgui_version_usable "$ver"; then echo "$ver"; return 0; fi
+  done
+  echo "setup: no Dear ImGui source from $IMGUI_MIN below $IMGUI_BELOW in ${IMGUI_SUITES[*]}" >&2
+  return 1
+}
+
 mkdir -p "$here/third_party"
-fetch_source imgui "$IMGUI_VERSION" "$IMGUI_DIR"
+imgui_have="$(cat "$IMGUI_DIR/.pelmora-version" 2>/dev/null || true)"
+if ! imgui_version_usable "$imgui_have"; then
+  prepare_apt_source
+  imgui_want="$(resolve_imgui_version)"
+  echo "setup: fetching Dear ImGui $imgui_want${imgui_have:+ (in place of $imgui_have)}"
+  fetch_source imgui "$imgui_want" "$IMGUI_DIR"
+fi
 
 # The Windows cross-build's libraries, when that part of the set-up is present.
 if [ "${#win_packages[@]}" -gt 0 ] && [ -x "$here/scripts/setup-windows.sh" ]; then

@@ -3,7 +3,6 @@
 # its ctest through wine inside a private Xvfb display, with a wine prefix made fresh under the
 # build tree and one wineserver kept up for the whole run. Extra arguments go to ctest.
 #   PELMORA_WIN_BUILD  the Windows build tree (default: build-windows)
-#   PELMORA_HOST_GLYPH_SCAN  a ready host build of the glyph scanner (else one is built)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PELMORA_WIN_BUILD:-$root/build-windows}"
@@ -17,21 +16,8 @@ stamp() { echo "test-windows: $* ($((SECONDS - t_start)) s)"; }
 "$root/scripts/setup.sh"
 stamp "sysroot ready"
 
-# Build-time tools of the project run on this machine: build them for Linux beside the tree.
-host_args=()
-if grep -q PELMORA_HOST_GLYPH_SCAN "$root/CMakeLists.txt"; then
-    if [ -z "${PELMORA_HOST_GLYPH_SCAN:-}" ]; then
-        cmake -S "$root" -B "$build/host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_TESTS=OFF \
-            -DPELMORA_BENCH=OFF >/dev/null
-        cmake --build "$build/host" -j "$jobs" --target glyph_scan >/dev/null
-        PELMORA_HOST_GLYPH_SCAN="$build/host/glyph_scan"
-    fi
-    host_args+=(-DPELMORA_HOST_GLYPH_SCAN="$PELMORA_HOST_GLYPH_SCAN")
-fi
-
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DPELMORA_WIN_SYSROOT="$sysroot" \
-    "${host_args[@]}" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DPELMORA_WIN_SYSROOT="$sysroot" >/dev/null
 cmake --build "$build" -j "$jobs"
 stamp "Windows tree built"
 

@@ -511,7 +511,7 @@ TEST(CentralViewPanel, FillsTheViewportBehindOtherWindowsAndPansByDrag) {
     EXPECT_EQ(dd->CmdLists[0], view->DrawList);
     bool drew_picture = false;
     for (const ImDrawCmd& cmd : view->DrawList->CmdBuffer)
-        if (cmd.TextureId == imgui_texture(s.current_image->texture.id())) drew_picture = true;
+        if (cmd.GetTexID() == imgui_texture(s.current_image->texture.id())) drew_picture = true;
     EXPECT_TRUE(drew_picture);
 
     imgui.drag(ImVec2(500, 400), ImVec2(560, 400), body, 4);

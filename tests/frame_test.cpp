@@ -148,6 +148,7 @@ TEST(FrameTest, CloseRequestsAndTheHeldBackExit) {
     {  // The theme button writes the new mode at once; its style is installed when the next frame
        // starts, before anything is laid out, and switching back restores the first style.
         Harness h;
+        h.frame({});  // ImGui sets the style's font size from the default font in its first frame
         apply_theme(false);
         const ImGuiStyle light = ImGui::GetStyle();
         run_status_button(h.state, h.gui, StatusItem::Theme);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -315,42 +316,46 @@ TEST(MarkPaintingLongPaths, EveryPieceFitsWhateverThePath) {
 
 // ---- Memo text at large sizes ------------------------------------------------------------------
 
-TEST(MemoTextOnScreen, LargeSizesComeFromTheLargeFonts) {
-    UiFonts fonts;
-    ImFont ui12, ui19, big28, big64;
-    fonts.baked = {{12, false, &ui12}, {19, false, &ui19}, {28, false, &big28, true}, {64, false, &big64, true}};
-    struct Row {
-        float size;
-        ImFont* font;
-    };
-    const Row rows[] = {{19, &ui19}, {20, &big28}, {28, &big28}, {30, &big64}, {200, &big64}};
-    for (const Row& r : rows) {
-        const FontChoice c = choose_large_font(fonts, r.size);
-        EXPECT_EQ(c.font, r.font) << r.size;
-        EXPECT_FLOAT_EQ(c.scale * (c.font == &ui19 ? 19 : c.font == &big28 ? 28 : 64), r.size);
-    }
-    // The interface's own sizes never come from the large fonts.
-    EXPECT_EQ(choose_font(fonts, 40, false).font, &ui19);
-}
-
-TEST(MemoTextOnScreen, CharactersShownLargeAreBakedLarge) {
+// A memo on screen is drawn from glyphs made at its own size, whatever the zoom: each glyph's
+// picture in the atlas has one texel per screen pixel, so it stays crisp (a glyph made smaller and
+// stretched would soften).
+TEST(MemoTextOnScreen, GlyphsAreMadeAtTheMemosOwnSize) {
     auto found = find_font({"/usr/share/fonts/truetype/nanum/NanumGothic.ttf"});
-    if (!found) GTEST_SKIP() << "no Korean system font";
+    ASSERT_TRUE(found) << "fonts-nanum must be installed";
     testing::ImGuiHeadless gui;
-    UiFonts fonts = make_ui_fonts(found->bytes, nullptr);
-    build_font_atlas(fonts, *gui.io().Fonts);
-    EXPECT_EQ(choose_large_font(fonts, 40).font, choose_font(fonts, 19, false).font);  // none baked yet
-    EXPECT_TRUE(note_large_text(fonts, "뷁 memo"));
-    EXPECT_TRUE(fonts.dirty);
-    build_font_atlas(fonts, *gui.io().Fonts);
-    gui.build_fonts();
-    const FontChoice c = choose_large_font(fonts, 40);
-    ASSERT_NE(c.font, nullptr);
-    EXPECT_FLOAT_EQ(c.font->FontSize, 42.0f);
-    EXPECT_NE(c.font->FindGlyphNoFallback(0xBDC1), nullptr);  // 뷁
-    EXPECT_NE(c.font->FindGlyphNoFallback('m'), nullptr);
-    EXPECT_FALSE(note_large_text(fonts, "뷁"));  // once is enough
-    EXPECT_FALSE(fonts.dirty);
+    UiFonts fonts;
+    fonts.regular = found->bytes;
+    add_ui_fonts(fonts, *gui.io().Fonts);
+    set_current_ui_fonts(&fonts);
+    struct Row {
+        float font_size, zoom, drawn;  // drawn: max(font_size * zoom, 8)
+    };
+    const Row rows[] = {{26, 0.2f, 8}, {26, 1, 26}, {26, 4, 104}, {26, 8, 208}, {72, 10, 720}};
+    for (const Row& r : rows) {
+        gui.frame([&] {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(1280, 820));
+            ImGui::Begin("view", nullptr, ImGuiWindowFlags_NoDecoration);
+            ImDrawList* list = ImGui::GetWindowDrawList();
+            const int before = list->VtxBuffer.Size;
+            ImGuiPainter painter(list);
+            paint_annotation(painter, TextMemoMark{"뷁 memo", {0, 0}, kRed, r.font_size, false}, {20, 20}, r.zoom);
+            float top = 1e9f, bottom = -1e9f;
+            for (int i = before; i < list->VtxBuffer.Size; ++i) {
+                top = std::min(top, list->VtxBuffer[i].pos.y);
+                bottom = std::max(bottom, list->VtxBuffer[i].pos.y);
+            }
+            const ImFontGlyph* g = ui_font()->GetFontBaked(r.drawn)->FindGlyphNoFallback(U'뷁');
+            ASSERT_NE(g, nullptr) << r.drawn;
+            const ImTextureData* tex = gui.io().Fonts->TexData;
+            EXPECT_NEAR((g->V1 - g->V0) * tex->Height, g->Y1 - g->Y0, 1.0f) << r.drawn;
+            EXPECT_NEAR((g->U1 - g->U0) * tex->Width, g->X1 - g->X0, 1.0f) << r.drawn;
+            EXPECT_GT(g->Y1 - g->Y0, 0.75f * r.drawn) << r.drawn;
+            EXPECT_NEAR(bottom - top, g->Y1 - g->Y0, 1.0f) << r.drawn;  // the drawn quads: that glyph's height
+            ImGui::End();
+        });
+    }
+    set_current_ui_fonts(nullptr);
 }
 
 }  // namespace

@@ -5,10 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "app/shown_texts.h"
 #include "output/settings.h"
 #include "support/imgui_headless.h"
-#include "ui/fonts.h"
 
 namespace pelmora {
 namespace {
@@ -160,13 +158,6 @@ TEST_F(MemoEditorWindowTest, TypedKoreanTextIsAppliedWithTheButton) {
     imgui.frame(body());
     ASSERT_TRUE(state.memo_editor);
     EXPECT_EQ(state.memo_editor->text, "  안녕하세요 메모 ");
-
-    // The characters typed reach the interface fonts, which bake them before they are drawn.
-    UiFonts fonts = make_ui_fonts(nullptr, nullptr);
-    fonts.dirty = false;
-    for_each_shown_text(state, [&](std::string_view t) { note_text(fonts, t); });
-    EXPECT_TRUE(fonts.glyphs.count(U'녕'));
-    EXPECT_TRUE(fonts.dirty);
 
     click(button_centre(0));
     EXPECT_FALSE(state.memo_editor);

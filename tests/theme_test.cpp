@@ -132,7 +132,7 @@ TEST_P(ApplyThemeTest, InstallsTheSettingsOfTheMode) {
     expect_colour(s.Colors[ImGuiCol_FrameBgActive], p.selected_fill, "pressed widget fill");
     expect_colour(s.Colors[ImGuiCol_TextSelectedBg], p.selected_fill, "selected text");
     expect_colour(s.Colors[ImGuiCol_Header], p.selected_fill, "selected item");
-    expect_colour(s.Colors[ImGuiCol_NavHighlight], p.accent, "selection stroke");
+    expect_colour(s.Colors[ImGuiCol_NavCursor], p.accent, "selection stroke");
     EXPECT_EQ(s.WindowBorderSize, 1.0f);
     EXPECT_EQ(s.WindowRounding, 10.0f);
     EXPECT_EQ(s.FrameRounding, 6.0f);

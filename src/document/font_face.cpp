@@ -14,15 +14,26 @@
 
 namespace pelmora {
 
-struct FontFace::Impl {
-    std::vector<std::uint8_t> bytes;  // the face reads from these for its whole life
+namespace {
+
+// A parser with at most one face open, both closed when it goes.
+struct FtParser {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
-
-    ~Impl() {
+    FtParser() = default;
+    FtParser(const FtParser&) = delete;
+    FtParser& operator=(const FtParser&) = delete;
+    ~FtParser() {
         if (face) FT_Done_Face(face);
         if (library) FT_Done_FreeType(library);
     }
+};
+
+}  // namespace
+
+struct FontFace::Impl {
+    std::vector<std::uint8_t> bytes;  // the face reads from these for its whole life
+    FtParser ft;
 };
 
 FontFace::~FontFace() = default;
@@ -68,7 +79,23 @@ FontMetrics read_metrics(FT_Face face) {
     return m;
 }
 
+// Opens face 0 of the bytes into a fresh parser; false when they hold no scalable face. The
+// bytes must outlive the face.
+bool open_face(std::span<const std::uint8_t> bytes, FtParser& ft) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<FT_Long>::max())) return false;
+    if (FT_Init_FreeType(&ft.library) != 0) return false;
+    if (FT_New_Memory_Face(ft.library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &ft.face) != 0) return false;
+    return FT_IS_SCALABLE(ft.face) && ft.face->units_per_EM != 0;
+}
+
 }  // namespace
+
+bool font_bytes_usable(std::span<const std::uint8_t> bytes) {
+    FtParser ft;
+    if (!open_face(bytes, ft)) return false;
+    if (FT_Select_Charmap(ft.face, FT_ENCODING_UNICODE) != 0) return false;
+    return FT_Get_Char_Index(ft.face, 'A') != 0;
+}
 
 std::shared_ptr<const FontFace> load_font_face(std::vector<std::uint8_t> bytes) {
     if (bytes.empty()) return nullptr;
@@ -76,25 +103,22 @@ std::shared_ptr<const FontFace> load_font_face(std::vector<std::uint8_t> bytes) 
     f->impl_ = std::make_unique<FontFace::Impl>();
     FontFace::Impl& impl = *f->impl_;
     impl.bytes = std::move(bytes);
-    if (FT_Init_FreeType(&impl.library) != 0) return nullptr;
-    if (FT_New_Memory_Face(impl.library, impl.bytes.data(), static_cast<FT_Long>(impl.bytes.size()), 0, &impl.face) != 0)
-        return nullptr;
-    if (!FT_IS_SCALABLE(impl.face) || impl.face->units_per_EM == 0) return nullptr;
-    FT_Select_Charmap(impl.face, FT_ENCODING_UNICODE);  // keeps the face's own map when it has none
-    f->metrics_ = read_metrics(impl.face);
-    f->has_kerning_ = FT_HAS_KERNING(impl.face);
+    if (!open_face(impl.bytes, impl.ft)) return nullptr;
+    FT_Select_Charmap(impl.ft.face, FT_ENCODING_UNICODE);  // keeps the face's own map when it has none
+    f->metrics_ = read_metrics(impl.ft.face);
+    f->has_kerning_ = FT_HAS_KERNING(impl.ft.face);
     return f;
 }
 
 std::uint32_t FontFace::glyph_index(char32_t ch) const {
     std::lock_guard lock(mutex_);
-    return FT_Get_Char_Index(impl_->face, static_cast<FT_ULong>(ch));
+    return FT_Get_Char_Index(impl_->ft.face, static_cast<FT_ULong>(ch));
 }
 
 std::uint16_t FontFace::advance(std::uint32_t glyph) const {
     std::lock_guard lock(mutex_);
     FT_Fixed adv = 0;
-    if (FT_Get_Advance(impl_->face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING, &adv) != 0) return 0;
+    if (FT_Get_Advance(impl_->ft.face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING, &adv) != 0) return 0;
     return static_cast<std::uint16_t>(std::clamp<FT_Fixed>(adv, 0, 0xFFFF));
 }
 
@@ -102,7 +126,7 @@ std::int16_t FontFace::kerning(std::uint32_t left, std::uint32_t right) const {
     if (!has_kerning_) return 0;
     std::lock_guard lock(mutex_);
     FT_Vector k{0, 0};
-    if (FT_Get_Kerning(impl_->face, left, right, FT_KERNING_UNSCALED, &k) != 0) return 0;
+    if (FT_Get_Kerning(impl_->ft.face, left, right, FT_KERNING_UNSCALED, &k) != 0) return 0;
     return to_i16(k.x);
 }
 
@@ -110,7 +134,7 @@ bool FontFace::rasterize(std::uint32_t glyph, float scale, Vec2 origin, PixelRec
     out = GlyphCoverage{};
     if (!std::isfinite(scale) || !(scale > 0.0f) || !std::isfinite(origin.x) || !std::isfinite(origin.y)) return false;
     std::lock_guard lock(mutex_);
-    FT_Face face = impl_->face;
+    FT_Face face = impl_->ft.face;
     if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
     FT_GlyphSlot slot = face->glyph;
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points == 0) return false;
@@ -153,7 +177,7 @@ bool FontFace::rasterize(std::uint32_t glyph, float scale, Vec2 origin, PixelRec
     bitmap.buffer = out.coverage.data();
     bitmap.num_grays = 256;
     bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-    if (FT_Outline_Get_Bitmap(impl_->library, &outline, &bitmap) != 0) {
+    if (FT_Outline_Get_Bitmap(impl_->ft.library, &outline, &bitmap) != 0) {
         out = GlyphCoverage{};
         return false;
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "base/geometry.h"
@@ -73,5 +74,10 @@ private:
 
 // Parses the font bytes (face 0 of a collection); none when they hold no usable scalable face.
 std::shared_ptr<const FontFace> load_font_face(std::vector<std::uint8_t> bytes);
+
+// True when `load_font_face` would accept the bytes and the face also has a Unicode map with a
+// glyph for plain letters ('A'), as text layout needs. The parser checks every table it reads
+// against the end of the bytes, so damaged or truncated bytes are simply refused.
+bool font_bytes_usable(std::span<const std::uint8_t> bytes);
 
 }  // namespace pelmora

@@ -18,7 +18,6 @@
 #include "imgui_internal.h"
 
 #include "app/frame.h"
-#include "app/shown_texts.h"
 #include "app/startup.h"
 #include "base/app_state.h"
 #include "document/catalogue.h"
@@ -192,13 +191,6 @@ struct Program {
     SDL_Keymod modifiers = KMOD_NONE;  // as the last key event left them
 };
 
-void rebuild_fonts_if_needed(Program& p) {
-    if (!p.fonts.dirty) return;
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    build_font_atlas(p.fonts, *ImGui::GetIO().Fonts);
-    ImGui_ImplOpenGL3_CreateFontsTexture();
-}
-
 // Builds the application state once the window and its OpenGL context exist. `cache` holds the
 // command line's picture when it was decoded while the window opened.
 void create_app(Program& p, const Settings& settings, const std::optional<std::filesystem::path>& initial,
@@ -208,14 +200,15 @@ void create_app(Program& p, const Settings& settings, const std::optional<std::f
         regular = found->bytes;
         if (auto b = find_font(bold_font_candidates()); b && b->path != found->path) bold = b->bytes;
     }
-    p.fonts = make_ui_fonts(regular, bold);
+    p.fonts.regular = regular;
+    p.fonts.bold = bold;
+    add_ui_fonts(p.fonts, *ImGui::GetIO().Fonts);
     set_current_ui_fonts(&p.fonts);
     apply_theme(settings.dark_mode);
     std::shared_ptr<const FontFace> memo_face;
     if (regular) memo_face = load_font_face(*regular);
     p.state.emplace(make_app_state(settings, std::move(memo_face)));
     p.state->preload_cache = std::move(cache);
-    rebuild_fonts_if_needed(p);  // while the early decode goes on
     if (early_decode.joinable()) early_decode.join();
     if (initial) open_initial_path(*p.state, *p.gui, *initial);
 }
@@ -253,20 +246,12 @@ void new_backend_frame(const WindowPointer& pointer) {
 
 void draw_frame(Program& p, const FrameInput& input) {
     if (p.state->preload_cache) publish_display_bound(*p.state->preload_cache, window_display_bound(p.window));
-    rebuild_fonts_if_needed(p);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        ImGui_ImplOpenGL3_NewFrame();
-        new_backend_frame(p.pointer);
-        ImGui::NewFrame();
-        const ImVec2 size = ImGui::GetIO().DisplaySize;
-        update(*p.state, *p.gui, attempt == 0 ? input : held_modifiers(input), Vec2{size.x, size.y});
-        ImGui::Render();
-        // Texts shown for the first time may hold characters the atlas lacks: bake them and
-        // draw the frame again before anything reaches the screen.
-        for_each_shown_text(*p.state, [&](std::string_view t) { note_text(p.fonts, t); });
-        if (!p.fonts.dirty) break;
-        rebuild_fonts_if_needed(p);
-    }
+    ImGui_ImplOpenGL3_NewFrame();
+    new_backend_frame(p.pointer);
+    ImGui::NewFrame();
+    const ImVec2 size = ImGui::GetIO().DisplaySize;
+    update(*p.state, *p.gui, input, Vec2{size.x, size.y});
+    ImGui::Render();
     const ImVec2 fb = ImGui::GetIO().DisplaySize;
     const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
     glViewport(0, 0, static_cast<int>(fb.x * scale.x), static_cast<int>(fb.y * scale.y));

@@ -175,6 +175,7 @@ bool link(const char* id, std::string_view text, Color color, const std::string&
     if (ImGui::IsItemHovered()) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         ImGui::SetTooltip("%s", hover.c_str());
+        keep_ui_font_size();  // the tooltip's window reset the footer's size
     }
     return clicked;
 }

@@ -12,21 +12,8 @@
 namespace pelmora {
 namespace {
 
-static_assert(std::is_same_v<ImTextureID, void*>, "textures are handed to ImGui as pointers");
-
 ImU32 col(Color c) { return IM_COL32(c.r, c.g, c.b, c.a); }
 ImVec2 v(Vec2 p) { return {p.x, p.y}; }
-
-// The font that draws `size` best: the nearest baked size of the interface font (of the large
-// sizes above the interface's own), else ImGui's current font. ImGui scales it to the asked size
-// when drawing.
-ImFont* font_for(float size) {
-    if (UiFonts* fonts = current_ui_fonts()) {
-        const FontChoice c = size > kLargestUiTextSize ? choose_large_font(*fonts, size) : choose_font(*fonts, size, false);
-        if (c.font) return c.font;
-    }
-    return ImGui::GetFont();
-}
 
 // One thick polyline of n points costs 4n vertices, and a single draw command can address only
 // 65536 of them, so long paths go out in pieces that share their end points.
@@ -65,7 +52,7 @@ std::vector<std::size_t> polyline_cuts(std::span<const Vec2> pts, std::size_t ma
     return cuts;
 }
 
-void* imgui_texture(TextureId id) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)); }
+ImTextureID imgui_texture(TextureId id) { return static_cast<ImTextureID>(id); }
 
 void ImGuiPainter::line(Vec2 a, Vec2 b, float width, Color color) { list_->AddLine(v(a), v(b), col(color), width); }
 
@@ -103,11 +90,8 @@ void ImGuiPainter::rect(ScreenRect r, float corner_radius, Color fill, Stroke st
 
 void ImGuiPainter::text(Vec2 at, TextAnchor anchor, float size, Color color, std::string_view utf8) {
     if (utf8.empty()) return;
-    if (UiFonts* fonts = current_ui_fonts()) {
-        note_text(*fonts, utf8);
-        if (size > kLargestUiTextSize) note_large_text(*fonts, utf8);
-    }
-    ImFont* font = font_for(size);
+    // The interface font at exactly this size: ImGui makes its glyphs at that size when first drawn.
+    ImFont* font = ui_font();
     ImVec2 pos = v(at);
     if (anchor == TextAnchor::Centre) {
         const ImVec2 sz = font->CalcTextSizeA(size, FLT_MAX, 0.0f, utf8.data(), utf8.data() + utf8.size());
@@ -117,7 +101,7 @@ void ImGuiPainter::text(Vec2 at, TextAnchor anchor, float size, Color color, std
 }
 
 Vec2 ImGuiPainter::measure_text(float size, std::string_view utf8) {
-    ImFont* font = font_for(size);
+    ImFont* font = ui_font();
     const ImVec2 sz = font->CalcTextSizeA(size, FLT_MAX, 0.0f, utf8.data(), utf8.data() + utf8.size());
     return {sz.x, sz.y};
 }

@@ -4,9 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "imgui.h"
 #include "ui/painter.h"
-
-struct ImDrawList;
 
 namespace pelmora {
 
@@ -36,6 +35,6 @@ private:
 std::vector<std::size_t> polyline_cuts(std::span<const Vec2> points, std::size_t max_points);
 
 // The ImGui texture handle of one of the program's textures.
-void* imgui_texture(TextureId id);
+ImTextureID imgui_texture(TextureId id);
 
 }  // namespace pelmora

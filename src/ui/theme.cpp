@@ -58,7 +58,7 @@ ThemePalette theme_palette(bool dark) { return dark ? kDark : kLight; }
 //   widget corner radius (3 states)  FrameRounding 6, GrabRounding 6
 //   always-present widget background FrameBg = hover_fill; FrameBgHovered, FrameBgActive = selected_fill
 //   selection fill                   TextSelectedBg, Header (a selected Selectable) = selected_fill
-//   selection stroke                 NavHighlight (the outline of the selected item) = accent
+//   selection stroke                 NavCursor (the outline of the selected item) = accent
 //   floating-window inner margin     WindowPadding 14, 14
 //   button inner spacing             FramePadding 8, 4 (ImGui uses it for every framed widget)
 // Everything else keeps ImGui's built-in light or dark value: button fills, check marks, text
@@ -84,7 +84,7 @@ void apply_theme(bool dark) {
     visuals.Colors[ImGuiCol_FrameBgActive] = im_color_vec4(p.selected_fill);
     visuals.Colors[ImGuiCol_TextSelectedBg] = im_color_vec4(p.selected_fill);
     visuals.Colors[ImGuiCol_Header] = im_color_vec4(p.selected_fill);
-    visuals.Colors[ImGuiCol_NavHighlight] = im_color_vec4(p.accent);
+    visuals.Colors[ImGuiCol_NavCursor] = im_color_vec4(p.accent);
 
     // Install the look (colours, corner radii, border sizes) and keep the current spacing, then
     // set the two spacings of the theme.

@@ -17,7 +17,7 @@ ImGuiHeadless::ImGuiHeadless(ImVec2 display_size) {
     io.LogFilename = nullptr;
     io.BackendPlatformName = "headless";
     io.BackendRendererName = "headless";
-    build_fonts();
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
 }
 
 ImGuiHeadless::~ImGuiHeadless() {
@@ -32,20 +32,31 @@ ImGuiIO& ImGuiHeadless::io() const {
     return ImGui::GetIO();
 }
 
-void ImGuiHeadless::build_fonts() {
-    ImGuiIO& io = this->io();
-    unsigned char* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(1)));
+namespace {
+
+// Answers the texture requests of the frame just rendered as a renderer would, with ids far above
+// those the tests' own textures get.
+void settle_textures() {
+    static ImTextureID next_id = 0xF0000000u;
+    for (ImTextureData* tex : ImGui::GetPlatformIO().Textures) {
+        if (tex->Status == ImTextureStatus_WantCreate) {
+            tex->SetTexID(next_id++);
+            tex->SetStatus(ImTextureStatus_OK);
+        } else if (tex->Status == ImTextureStatus_WantUpdates) {
+            tex->SetStatus(ImTextureStatus_OK);
+        } else if (tex->Status == ImTextureStatus_WantDestroy && tex->UnusedFrames > 0) {
+            tex->SetTexID(ImTextureID_Invalid);
+            tex->SetStatus(ImTextureStatus_Destroyed);
+        }
+    }
 }
+
+}  // namespace
 
 void ImGuiHeadless::begin_frame(float delta_seconds) {
     ImGui::SetCurrentContext(ctx_);
     if (in_frame_) end_frame();
     ImGuiIO& io = ImGui::GetIO();
-    if (!io.Fonts->IsBuilt()) build_fonts();
     io.DeltaTime = delta_seconds > 0.0f ? delta_seconds : 1.0f / 60.0f;
     ImGui::NewFrame();
     in_frame_ = true;
@@ -55,6 +66,7 @@ void ImGuiHeadless::end_frame() {
     ImGui::SetCurrentContext(ctx_);
     if (!in_frame_) return;
     ImGui::Render();
+    settle_textures();
     in_frame_ = false;
 }
 

@@ -1,6 +1,7 @@
-// An ImGui context without a window for tests: a fixed display size, no ini file, the default
-// font atlas built (with a dummy texture id) and input fed through ImGui's event queue, so the
-// interface code can be run frame by frame exactly as in the program.
+// An ImGui context without a window for tests: a fixed display size, no ini file, a stand-in
+// renderer that takes the font atlas's texture requests (so glyphs are made on demand as in the
+// program) and input fed through ImGui's event queue, so the interface code can be run frame by
+// frame exactly as in the program.
 //
 //   pelmora::testing::ImGuiHeadless gui;
 //   gui.frame([&] { draw_status_bar(state, palette); });
@@ -28,9 +29,6 @@ public:
 
     ImGuiContext* context() const { return ctx_; }
     ImGuiIO& io() const;
-
-    // Builds the font atlas again (after fonts were added to io().Fonts) and sets the dummy id.
-    void build_fonts();
 
     // One frame in two halves, for tests that look at state between NewFrame and Render.
     void begin_frame(float delta_seconds = 1.0f / 60.0f);
