@@ -11,11 +11,17 @@ wait_for_title "모아빛 이미지 뷰어"
 geometry=$(xdotool getwindowgeometry "$WINDOW")
 echo "$geometry" | grep -q "Geometry: 1000x700" || fail "window geometry: $geometry"
 # The icon is set right after the window is made, so it may follow the title by a moment.
+# The property is read into a file first: grep -q would end the pipe early and, under pipefail,
+# xprop's broken pipe would count as no icon.
+has_icon() {
+  xprop -id "$WINDOW" _NET_WM_ICON >"$WORK/icon.txt" 2>/dev/null || return 1
+  grep -q "_NET_WM_ICON(CARDINAL) = " "$WORK/icon.txt"
+}
 for _ in $(seq 1 40); do
-  xprop -id "$WINDOW" _NET_WM_ICON | grep -q "_NET_WM_ICON(CARDINAL) = " && break
+  has_icon && break
   sleep 0.05
 done
-xprop -id "$WINDOW" _NET_WM_ICON | grep -q "_NET_WM_ICON(CARDINAL) = " || fail "no window icon"
+has_icon || fail "no window icon"
 sleep 0.3
 screenshot empty-dark
 close_viewer
