@@ -119,10 +119,13 @@ TEST_F(FileInfoTest, NoRowsWithoutAPictureOrWithAnIndexOutsideTheList) {
     EXPECT_TRUE(file_info_rows(state).empty());
 }
 
-TEST_F(FileInfoTest, APictureOpenedByARelativePathShowsItsFullPath) {
+// A folder opened by a relative path lists relative entries; the row shows the entry as listed.
+TEST_F(FileInfoTest, APictureOpenedByARelativePathShowsItsPathAsListed) {
     show_turned_jpeg();
-    state.current_image->path = fs::path("relative") / "turned.jpg";
-    EXPECT_EQ(value_of(file_info_rows(state), "전체 경로"), path_display(fs::absolute(state.current_image->path)));
+    const fs::path listed = fs::path("relative") / "turned.jpg";
+    state.image_list[*state.current_index] = listed;
+    state.current_image->path = listed;
+    EXPECT_EQ(value_of(file_info_rows(state), "전체 경로"), path_display(listed));
 }
 
 TEST_F(FileInfoTest, ANameThatIsNotUnicodeShowsADash) {

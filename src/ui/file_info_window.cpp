@@ -55,10 +55,9 @@ std::vector<FileInfoRow> file_info_rows(const AppState& s) {
                                    std::to_string(s.current_image->height) + " px"});
     rows.push_back({"파일 크기", file_size_text(ec ? std::nullopt : std::optional<std::uintmax_t>(size))});
     rows.push_back({"EXIF 방향", exif_orientation_text(s.exif_orientation)});
-    // The full path also when the picture was opened by a relative one.
-    std::error_code full_ec;
-    const std::filesystem::path full = std::filesystem::absolute(file, full_ec);
-    rows.push_back({"전체 경로", path_display(full_ec ? file : full)});
+    // The path as the folder listing gave it (relative when the folder was opened by a relative
+    // path).
+    rows.push_back({"전체 경로", path_display(file)});
     rows.push_back({"프로그램", product_line()});
     return rows;
 }
