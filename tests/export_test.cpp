@@ -359,5 +359,24 @@ TEST_F(ExportTest, WriteBackWithoutAPictureDoesNothing) {
     EXPECT_EQ(state.status, status);
 }
 
+// A picture is shown but the list has no current entry (none, or one past its end): nothing is
+// written and nothing changes.
+TEST_F(ExportTest, WriteBackWithoutACurrentEntryDoesNothing) {
+    const fs::path a = picture(dir / "a.png", pattern(8, 8));
+    const Bytes before = read_file_bytes(a);
+    const std::optional<std::size_t> indices[] = {std::nullopt, std::size_t{1}, std::size_t{7}};
+    for (const auto& index : indices) {
+        SCOPED_TRACE(index ? std::to_string(*index) : "none");
+        open(a);
+        mark_up();
+        state.current_index = index;
+        const std::string status = state.status;
+        EXPECT_FALSE(overwrite_file(state, gui));
+        EXPECT_EQ(read_file_bytes(a), before);
+        EXPECT_EQ(state.status, status);
+        EXPECT_EQ(state.edits.size(), 2u);
+    }
+}
+
 }  // namespace
 }  // namespace pelmora

@@ -116,7 +116,10 @@ TEST(FileManagerQuoting, TheSystemParserReadsTheArgumentsBack) {
 
 class ShowInExplorerTest : public ::testing::Test {
 protected:
+    // Shown as the one entry of the list.
     void show_picture(fs::path file) {
+        state.image_list = {file};
+        state.current_index = 0;
         state.current_image.emplace();
         state.current_image->path = std::move(file);
         state.current_image->width = 4;
@@ -146,6 +149,20 @@ TEST_F(ShowInExplorerTest, ShowsTheShownPicturesFileAsAnAbsolutePath) {
     EXPECT_TRUE(manager.shown[0].is_absolute());
     EXPECT_EQ(manager.shown[0], fs::absolute(fs::path("photos") / "shown.jpg"));
     EXPECT_EQ(state.status, "Windows 탐색기에서 파일 위치를 열었습니다.");
+}
+
+// A shown picture without a current entry of the list (none, or one past its end) is not shown.
+TEST_F(ShowInExplorerTest, WithoutACurrentEntryNothingHappens) {
+    const std::optional<std::size_t> indices[] = {std::nullopt, std::size_t{1}, std::size_t{5}};
+    for (const auto& index : indices) {
+        SCOPED_TRACE(index ? std::to_string(*index) : "none");
+        show_picture(fs::absolute("a.jpg"));
+        state.current_index = index;
+        const std::string status = state.status;
+        show_in_explorer(state);
+        EXPECT_TRUE(manager.shown.empty());
+        EXPECT_EQ(state.status, status);
+    }
 }
 
 TEST_F(ShowInExplorerTest, AFileManagerThatCannotStartIsReported) {

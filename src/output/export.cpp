@@ -92,9 +92,11 @@ bool save_as(AppState& s, GuiContext& gui) {
 }
 
 bool overwrite_file(AppState& s, GuiContext& gui) {
-    // The file that is shown, never whatever the index names in a list opened since.
-    if (!s.current_image || s.current_image->path.empty()) return false;
-    const fs::path target = s.current_image->path;
+    // The file that is shown, never whatever the index names in a list opened since; nothing
+    // without a current entry of the list.
+    const std::optional<fs::path> shown = current_shown_file(s);
+    if (!shown) return false;
+    const fs::path target = *shown;
     std::optional<RgbaImage> flat = flattened_copy(s);
     if (!flat) {
         s.status = kOutOfMemory;

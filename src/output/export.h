@@ -33,7 +33,8 @@ std::string default_save_name(const AppState& state);
 bool save_as(AppState& state, GuiContext& gui);
 
 // Writes the picture with its marks back over the file it was loaded from, then shows that file
-// afresh. Returns true when the file was written.
+// afresh. Returns true when the file was written; without a current entry of the list nothing
+// happens.
 bool overwrite_file(AppState& state, GuiContext& gui);
 
 }  // namespace pelmora

@@ -24,7 +24,8 @@ FileManagerHandler set_file_manager_handler(FileManagerHandler handler) {
 
 void show_in_explorer(AppState& s) {
     // The file the shown picture came from; the list index can name another file after a
-    // failed load into a new folder list.
+    // failed load into a new folder list. Nothing without a current entry of the list.
+    if (!s.current_index || *s.current_index >= s.image_list.size()) return;
     if (!s.current_image || s.current_image->path.empty()) return;
     std::error_code ec;
     std::filesystem::path file = std::filesystem::absolute(s.current_image->path, ec);

@@ -25,7 +25,8 @@ using FileManagerHandler = std::function<std::optional<std::string>(const std::f
 FileManagerHandler set_file_manager_handler(FileManagerHandler handler);
 
 // Shows the file of the shown picture in the file manager and reports it in the status line.
-// Without a shown picture nothing happens. The path handed on is made absolute first.
+// Without a shown picture, or without a current entry of the list, nothing happens. The path
+// handed on is made absolute first.
 void show_in_explorer(AppState& state);
 
 // One argument written for a Windows command line by the rules that CommandLineToArgvW and the
