@@ -7,6 +7,7 @@
 
 #include "app/bar_actions.h"
 #include "app/frame.h"
+#include "document/catalogue.h"
 #include "document/codec.h"
 #include "output/settings.h"
 #include "support/fake_gui.h"
@@ -288,6 +289,55 @@ TEST(FrameTest, PagingWithoutACurrentIndexStartsFromTheFirst) {
         run_pending_action(h.state, h.gui, NavigateAction{step});
         EXPECT_EQ(h.state.current_index, want);
     }
+}
+
+// A picture that cannot be shown between two that can: each press goes on from the entry it
+// tried last, so paging passes the broken one in both directions, while the failed load leaves
+// the index and the picture as they were.
+TEST(FrameTest, PagingPassesAPictureThatFailsToLoad) {
+    Folder folder("broken", 0);
+    for (const char* name : {"a1.png", "a3.png"}) {
+        EXPECT_FALSE(encode_picture(folder.dir / name, RgbaImage(5, 4)).has_value());
+    }
+    std::ofstream(folder.dir / "a2.jpg") << "not a picture";
+    struct Case {
+        std::size_t from;
+        Key key;
+        std::size_t passed_to;
+    };
+    for (const Case c : {Case{0, Key::Right, 2}, Case{2, Key::Left, 0}}) {
+        SCOPED_TRACE(c.from);
+        Harness h;
+        open_folder(h.state, h.gui, folder.dir);
+        ASSERT_EQ(h.state.image_list.size(), 3u);
+        run_pending_action(h.state, h.gui, JumpAction{c.from});
+        ASSERT_EQ(h.state.current_index, c.from);
+
+        h.frame(keys({c.key}));
+        EXPECT_EQ(h.state.current_index, c.from) << "a failed load keeps the index";
+        EXPECT_EQ(h.state.current_image->path, h.state.image_list[c.from]);
+        EXPECT_NE(h.state.status.find("불러오기 실패"), std::string::npos) << h.state.status;
+
+        h.frame(keys({c.key}));
+        EXPECT_EQ(h.state.current_index, c.passed_to);
+        EXPECT_EQ(h.state.current_image->path, h.state.image_list[c.passed_to]);
+    }
+}
+
+// After a picture was shown again (a reset reload included), paging starts from it once more.
+TEST(FrameTest, AShownPictureIsWherePagingStartsAgain) {
+    Folder folder("retry", 0);
+    for (const char* name : {"a1.png", "a3.png"}) {
+        EXPECT_FALSE(encode_picture(folder.dir / name, RgbaImage(5, 4)).has_value());
+    }
+    std::ofstream(folder.dir / "a2.jpg") << "not a picture";
+    Harness h;
+    open_folder(h.state, h.gui, folder.dir);
+    h.frame(keys({Key::Right}));  // a2 fails
+    run_pending_action(h.state, h.gui, JumpAction{0});
+    h.frame(keys({Key::Right}));  // from a1 again: a2 fails again
+    EXPECT_EQ(h.state.current_index, 0u);
+    EXPECT_NE(h.state.status.find("불러오기 실패"), std::string::npos) << h.state.status;
 }
 
 }  // namespace

@@ -147,6 +147,10 @@ inline constexpr const char* kInitialStatus = "파일을 열거나(Ctrl+O) 이�
 
 struct AppState {
     std::optional<std::size_t> current_index;
+    // The entry of `image_list` whose load failed last, none once a picture was shown since (or
+    // the document was cleared). Paging steps on from it, so a picture that cannot be shown is
+    // passed instead of tried again on every press; the index of the shown picture stays.
+    std::optional<std::size_t> failed_index;
     std::optional<MemoDrag> memo_drag;
     std::optional<LoadedImage> current_image;
     std::optional<Texture> print_preview_color;

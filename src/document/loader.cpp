@@ -263,6 +263,7 @@ bool show_file(AppState& state, GuiContext& gui, const fs::path& path, std::opti
     const std::size_t height = prepared->image.height;
     const bool reduced = texture_below_best(texture, prepared->image, gui);
     if (index) state.current_index = *index;
+    state.failed_index.reset();
     state.exif_orientation = prepared->orientation;
     release_shown_picture(state.current_image);  // the old texture goes before the new picture is kept
     state.current_image = LoadedImage{std::move(texture), std::move(prepared->image), width, height, path};
@@ -479,6 +480,7 @@ std::string loaded_texture_name(const fs::path& path) { return file_name_utf8(pa
 
 void clear_document(AppState& state) {
     state.current_index.reset();
+    state.failed_index.reset();
     state.current_image.reset();
     reset_picture_edits(state);
 }
@@ -502,7 +504,7 @@ std::optional<std::size_t> shown_file_entry(const AppState& s) {
 void load_image(AppState& state, GuiContext& gui, std::size_t index) {
     if (index >= state.image_list.size()) return;
     const fs::path path = state.image_list[index];
-    show_file(state, gui, path, index);
+    if (!show_file(state, gui, path, index)) state.failed_index = index;
 }
 
 bool reload_shown_picture(AppState& state, GuiContext& gui) {

@@ -102,7 +102,8 @@ std::optional<std::filesystem::path> current_shown_file(const AppState& state);
 std::optional<std::size_t> shown_file_entry(const AppState& state);
 
 // Shows the picture at `index` of `image_list`. A failure writes "불러오기 실패 ({}): {}" to the
-// status line and changes nothing else; an index past the end changes nothing.
+// status line and notes the index as `failed_index` (where paging goes on from), and changes
+// nothing else; an index past the end changes nothing.
 void load_image(AppState& state, GuiContext& gui, std::size_t index);
 
 // Loads the shown file again (by the path it was loaded from); true when it was shown afresh.

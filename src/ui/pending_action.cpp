@@ -26,7 +26,10 @@ void run_pending_action(AppState& s, GuiContext& gui, const PendingAction& actio
         [&](const auto& a) {
             using A = std::decay_t<decltype(a)>;
             if constexpr (std::is_same_v<A, NavigateAction>) {
-                if (auto i = navigate_index(s.current_index, a.step, s.image_list.size())) load_image(s, gui, *i);
+                // From the entry tried last when its load failed, so the broken one is passed.
+                const bool failed_listed = s.failed_index && *s.failed_index < s.image_list.size();
+                const auto from = failed_listed ? s.failed_index : s.current_index;
+                if (auto i = navigate_index(from, a.step, s.image_list.size())) load_image(s, gui, *i);
             } else if constexpr (std::is_same_v<A, JumpAction>) {
                 load_image(s, gui, a.index);
             } else if constexpr (std::is_same_v<A, OpenDialogAction>) {
