@@ -316,6 +316,41 @@ TEST_F(ExportTest, WriteBackShowsTheFileAsWrittenEvenOverAStalePreparedCopy) {
     EXPECT_EQ(shown_pixels().pixels, want.pixels);
 }
 
+// A folder holding a picture and a link to it: the file written back through one name is shown
+// as written under the other too, though a neighbour's copy was prepared before the write.
+TEST_F(ExportTest, WriteBackThroughALinkReachesThePreparedCopyOfTheTarget) {
+    const fs::path real = picture(dir / "real.png", pattern(12, 8));
+    const fs::path link = dir / "link.png";
+    std::error_code ec;
+    fs::create_symlink("real.png", link, ec);
+    if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+
+    struct Case {
+        fs::path shown, other;
+    };
+    for (const Case& c : {Case{link, real}, Case{real, link}}) {
+        SCOPED_TRACE(c.shown);
+        ASSERT_EQ(encode_picture(real, pattern(12, 8)), std::nullopt);
+        open(c.shown);
+        const std::size_t other_index = state.image_list[0] == c.other ? 0 : 1;
+        ASSERT_EQ(state.image_list[other_index], c.other);
+        std::string error;
+        auto stale = prepare_file(c.other, error);
+        ASSERT_TRUE(stale) << error;
+        put_in_cache(c.other, std::move(*stale));
+
+        mark_up();
+        const RgbaImage want = flattened();
+        ASSERT_TRUE(overwrite_file(state, gui)) << state.status;
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(decoded_rgba(real).pixels, want.pixels);
+
+        load_image(state, gui, other_index);
+        ASSERT_EQ(state.current_image->path, c.other);
+        EXPECT_EQ(shown_pixels().pixels, want.pixels) << "the copy prepared before the write is gone";
+    }
+}
+
 TEST_F(ExportTest, FailedWriteBackKeepsTheFileAndTheMarks) {
     const fs::path a = picture(dir / "a.png", pattern(8, 8));
     open(a);

@@ -189,6 +189,35 @@ TEST_F(PreloadTest, WrittenFileDropsItsEntryAndLateInsertions) {
     EXPECT_TRUE(cache->entries.contains("pics/d.png"));
 }
 
+// A file written through a symbolic link is the link's target: entries under either name go,
+// and a worker decoding it under either name discards its result.
+TEST_F(PreloadTest, WrittenFileDropsTheEntriesOfEveryNameThatReachesIt) {
+    testing::FixtureDir dir;
+    const fs::path real = dir / "real.png", link = dir / "link.png";
+    ASSERT_TRUE(testing::write_test_png(real, 4, 4, PixelLayout::Rgb));
+    std::error_code ec;
+    fs::create_symlink("real.png", link, ec);
+    if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+
+    const fs::path written_as[] = {link, real};
+    for (const fs::path& written : written_as) {
+        SCOPED_TRACE(written);
+        cache->entries.clear();
+        cache->entries.emplace(real, tagged(1));
+        cache->entries.emplace(link, tagged(1));
+        forget_cached_file(*cache, written);
+        EXPECT_TRUE(cache->entries.empty());
+
+        PreloadHooks hooks;
+        hooks.prepare = [&](const fs::path&) {
+            forget_cached_file(*cache, written);  // written meanwhile
+            return std::optional<PreparedImage>(tagged(2));
+        };
+        preload_images(job({real, link}), hooks);
+        EXPECT_TRUE(cache->entries.empty());
+    }
+}
+
 // The load misses while the worker is still decoding, decodes the picture itself, and the
 // worker's late insertion then waits in the cache.
 TEST_F(PreloadTest, LoadDuringTheWorkersDecode) {

@@ -43,8 +43,9 @@ struct PreloadCache {
     std::mutex mutex;
     bool broken = false;  // set when a worker failed while holding the lock; never cleared
     std::unordered_map<std::filesystem::path, PreparedImage, PathHash> entries;
-    // How often the program wrote, renamed or deleted each file, keyed by the file's absolute
-    // path: a worker's insertion is dropped when the count changed while it was decoding.
+    // How often the program wrote, renamed or deleted each file, keyed by the file's absolute path
+    // with links resolved: a worker's insertion is dropped when the count changed while it was
+    // decoding.
     std::unordered_map<std::filesystem::path, std::uint64_t, PathHash> generations;
     // The display bound the main thread published last (width in the high 32 bits, height in the
     // low ones), read by the workers when they prepare a picture; see `publish_display_bound`.

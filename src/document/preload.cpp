@@ -19,12 +19,16 @@ PreloadStarter& preload_starter() {
     return starter;
 }
 
-// The spelling-independent name of a file for the write counts: absolute and normalised.
+// The spelling-independent name of a file for the write counts: absolute, normalised and with
+// symbolic links resolved, so a file written through a link and the link's target (or another
+// link to it) are one file.
 fs::path file_identity(const fs::path& path) {
     std::error_code ec;
     fs::path abs = fs::absolute(path, ec);
     if (ec) abs = path;
-    return abs.lexically_normal();
+    // The part of the path that exists is resolved; a missing rest is kept as written.
+    fs::path resolved = fs::weakly_canonical(abs, ec);
+    return (ec ? abs : resolved).lexically_normal();
 }
 
 std::uint64_t generation_of(const PreloadCache& cache, const fs::path& identity) {

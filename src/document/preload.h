@@ -61,8 +61,8 @@ DisplayBound display_bound(const AppState& state);
 std::optional<PreparedImage> take_cached_image(PreloadCache& cache, const std::filesystem::path& path);
 
 // To be called whenever the program has written, renamed or deleted a file (for a rename, with
-// both names): drops the file's entry, under whatever spelling of the path it was stored, and
-// makes every worker that was decoding it discard its result.
+// both names): drops the file's entries, under whatever spelling of the path or symbolic link to
+// it they were stored, and makes every worker that was decoding it discard its result.
 void forget_cached_file(PreloadCache& cache, const std::filesystem::path& path);
 void forget_cached_file(AppState& state, const std::filesystem::path& path);
 
