@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "document/catalogue.h"
 #include "document/codec.h"
+#include "document/exif.h"
 #include "document/loader.h"
 #include "document/preload.h"
 #include "document/raster.h"
@@ -411,6 +413,207 @@ TEST_F(ExportTest, WriteBackWithoutACurrentEntryDoesNothing) {
         EXPECT_EQ(state.status, status);
         EXPECT_EQ(state.edits.size(), 2u);
     }
+}
+
+// ---- What the file holds beyond the shown picture ----------------------------------------------
+
+// A PNG whose acTL chunk (before the picture data) names `frames` frames; `default_is_frame`
+// puts an fcTL before the data, making the default picture the first of them.
+Bytes apng_bytes(std::uint32_t frames, bool default_is_frame) {
+    const Bytes png = testing::png_bytes(testing::make_quadrant_picture(4, 4));
+    auto chunk = [](const char* type, const Bytes& body) {
+        Bytes c;
+        for (int s = 24; s >= 0; s -= 8) c.push_back(static_cast<std::uint8_t>(body.size() >> s));
+        Bytes crc_part(type, type + 4);
+        crc_part.insert(crc_part.end(), body.begin(), body.end());
+        c.insert(c.end(), crc_part.begin(), crc_part.end());
+        const std::uint32_t crc = testing::png_crc32(crc_part.data(), crc_part.size());
+        for (int s = 24; s >= 0; s -= 8) c.push_back(static_cast<std::uint8_t>(crc >> s));
+        return c;
+    };
+    Bytes extra = chunk("acTL", {0, 0, 0, static_cast<std::uint8_t>(frames), 0, 0, 0, 0});
+    if (default_is_frame) {
+        Bytes fctl(26, 0);
+        fctl[7] = 4;   // width
+        fctl[11] = 4;  // height
+        const Bytes c = chunk("fcTL", fctl);
+        extra.insert(extra.end(), c.begin(), c.end());
+    }
+    Bytes out(png.begin(), png.begin() + 33);  // the signature and IHDR
+    out.insert(out.end(), extra.begin(), extra.end());
+    out.insert(out.end(), png.begin() + 33, png.end());
+    return out;
+}
+
+// An uncompressed 8-bit grey TIFF of 2 × 2 pixels with `pages` directories in its chain.
+Bytes grey_tiff_bytes(int pages) {
+    Bytes b = {'I', 'I', 42, 0};
+    auto u16 = [&](std::uint32_t v) {
+        b.push_back(static_cast<std::uint8_t>(v));
+        b.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto u32 = [&](std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    constexpr std::uint32_t kIfdBytes = 2 + 9 * 12 + 4;
+    u32(8);
+    for (int page = 0; page < pages; ++page) {
+        const std::uint32_t ifd = static_cast<std::uint32_t>(b.size());
+        const std::uint32_t data = ifd + kIfdBytes;
+        const std::uint32_t entries[][3] = {{256, 4, 2},   {257, 4, 2},    {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+                                            {273, 4, data}, {277, 3, 1}, {278, 4, 2}, {279, 4, 4}};
+        u16(9);
+        for (const auto& e : entries) {
+            u16(e[0]);
+            u16(e[1]);
+            u32(1);
+            if (e[1] == 3) {
+                u16(e[2]);
+                u16(0);
+            } else {
+                u32(e[2]);
+            }
+        }
+        u32(page + 1 < pages ? data + 4 : 0);
+        for (std::uint8_t v : {10, 80, 160, 240}) b.push_back(static_cast<std::uint8_t>(v + page));
+    }
+    return b;
+}
+
+struct StoredCase {
+    const char* name;
+    Bytes bytes;
+    bool several;
+};
+
+std::vector<StoredCase> stored_cases() {
+    RgbaImage red(4, 4), blue(4, 4);
+    for (std::size_t i = 0; i < red.pixels.size(); i += 4) red.pixels[i] = red.pixels[i + 3] = 255;
+    for (std::size_t i = 0; i < blue.pixels.size(); i += 4) blue.pixels[i + 2] = blue.pixels[i + 3] = 255;
+    const std::vector<testing::PaletteColor> palette = {{0, 0, 0}, {255, 255, 255}};
+    return {
+        {"animated.gif", testing::gif_bytes({.second_frame = true}, palette), true},
+        {"still.gif", testing::gif_bytes({}, palette), false},
+        {"animated.webp", testing::animated_webp_bytes(4, 4, {{0, 0, red}, {0, 0, blue}}), true},
+        {"one-frame.webp", testing::animated_webp_bytes(4, 4, {{0, 0, red}}), false},
+        {"still.webp", testing::webp_lossless_bytes(red), false},
+        {"pages.tif", grey_tiff_bytes(2), true},
+        {"page.tif", grey_tiff_bytes(1), false},
+        {"animated.png", apng_bytes(2, true), true},
+        {"default-apart.png", apng_bytes(1, false), true},
+        {"one-frame.png", apng_bytes(1, true), false},
+        {"still.png", testing::png_bytes(testing::make_quadrant_picture(4, 4)), false},
+    };
+}
+
+// Every frame or page but the shown one would be lost: the write-back is refused with a text
+// that points to saving under a new name, and nothing is written; a file of one picture is
+// written back as before.
+TEST_F(ExportTest, WriteBackOfAFileOfSeveralPicturesIsRefused) {
+    for (const StoredCase& c : stored_cases()) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir / c.name;
+        ASSERT_TRUE(testing::write_file_bytes(path, c.bytes));
+        open(path);
+        mark_up();
+        const bool written = overwrite_file(state, gui);
+        EXPECT_EQ(written, !c.several) << state.status;
+        if (c.several) {
+            EXPECT_EQ(read_file_bytes(path), c.bytes);
+            EXPECT_EQ(state.status, kWriteBackRefusedSeveralPictures);
+            EXPECT_EQ(state.edits.size(), 2u);
+        } else {
+            EXPECT_EQ(state.status, "원본 덮어쓰기 완료: " + path_display(path));
+            EXPECT_FALSE(has_unsaved_edits(state));
+        }
+        fs::remove(path);
+    }
+}
+
+// Every prefix of every fixture: walking a cut-off or damaged file finds no more than it holds
+// and never reads past its end.
+TEST(StoredPicturesTest, CutOffFilesAreWalkedWithinTheirBytes) {
+    for (const StoredCase& c : stored_cases()) {
+        SCOPED_TRACE(c.name);
+        const auto format = format_for_path(c.name);
+        ASSERT_TRUE(format);
+        EXPECT_EQ(holds_several_pictures(c.bytes.data(), c.bytes.size(), *format), c.several);
+        for (std::size_t n = 0; n < c.bytes.size(); ++n) {
+            const Bytes cut(c.bytes.begin(), c.bytes.begin() + static_cast<std::ptrdiff_t>(n));
+            if (!c.several) EXPECT_FALSE(holds_several_pictures(cut.data(), cut.size(), *format)) << n;
+            else holds_several_pictures(cut.data(), cut.size(), *format);
+        }
+    }
+}
+
+// An Exif block as a camera writes it, big-endian: IFD0 with the maker's name and the
+// orientation, then IFD1 pointing at an 8-byte thumbnail.
+Bytes camera_exif_segment(std::uint16_t orientation) {
+    Bytes t = {'M', 'M', 0, 42, 0, 0, 0, 8};
+    auto u16 = [&](std::uint32_t v) {
+        t.push_back(static_cast<std::uint8_t>(v >> 8));
+        t.push_back(static_cast<std::uint8_t>(v));
+    };
+    auto u32 = [&](std::uint32_t v) {
+        u16(v >> 16);
+        u16(v & 0xFFFF);
+    };
+    u16(2);
+    u16(0x010F), u16(2), u32(7), u32(38);  // Make: "PelCam" at 38
+    u16(0x0112), u16(3), u32(1), u16(orientation), u16(0);
+    u32(46);  // IFD1
+    for (char ch : std::string("PelCam")) t.push_back(static_cast<std::uint8_t>(ch));
+    t.push_back(0);
+    t.push_back(0);
+    u16(2);
+    u16(0x0201), u16(4), u32(1), u32(76);  // the thumbnail at 76
+    u16(0x0202), u16(4), u32(1), u32(8);   // of 8 bytes
+    u32(0);
+    for (char ch : std::string("THUMBNIL")) t.push_back(static_cast<std::uint8_t>(ch));
+    const std::size_t len = 2 + 6 + t.size();
+    Bytes seg = {0xFF, 0xE1, static_cast<std::uint8_t>(len >> 8), static_cast<std::uint8_t>(len), 'E', 'x', 'i', 'f', 0, 0};
+    seg.insert(seg.end(), t.begin(), t.end());
+    return seg;
+}
+
+bool contains(const Bytes& haystack, const std::string& needle) {
+    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+}
+
+// A camera JPEG written back keeps its Exif block, with the orientation set to 1 since the
+// pixels are upright now; the thumbnail of the unedited picture goes.
+TEST_F(ExportTest, JpegWrittenBackKeepsItsExifBlockUpright) {
+    const fs::path path = dir / "camera.jpg";
+    const Bytes jpeg = testing::jpeg_bytes(testing::make_quadrant_picture(8, 4));
+    ASSERT_TRUE(testing::write_file_bytes(path, testing::insert_after_soi(jpeg, camera_exif_segment(6))));
+    open(path);
+    ASSERT_EQ(state.current_image->width, 4u);  // shown turned upright
+    ASSERT_EQ(state.current_image->height, 8u);
+    mark_up();
+    ASSERT_TRUE(overwrite_file(state, gui)) << state.status;
+
+    const Bytes written = read_file_bytes(path);
+    ASSERT_GT(written.size(), 4u);
+    EXPECT_EQ(written[2], 0xFF);
+    EXPECT_EQ(written[3], 0xE1) << "the Exif segment follows the start of the file";
+    EXPECT_TRUE(contains(written, "PelCam"));
+    EXPECT_FALSE(contains(written, "THUMBNIL"));
+    EXPECT_EQ(read_exif_orientation(path), 1);
+    const DecodeResult r = decode_picture(path);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.picture.width, 4u);
+    EXPECT_EQ(r.picture.height, 8u);
+    EXPECT_EQ(state.current_image->width, 4u) << "shown as written, not turned again";
+    EXPECT_EQ(state.exif_orientation, 1);
+
+    // A JPEG without Exif gets none.
+    const fs::path plain = dir / "plain.jpg";
+    ASSERT_TRUE(testing::write_file_bytes(plain, jpeg));
+    open(plain);
+    mark_up();
+    ASSERT_TRUE(overwrite_file(state, gui)) << state.status;
+    EXPECT_FALSE(contains(read_file_bytes(plain), std::string("Exif\0\0", 6)));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "base/file_io.h"
 #include "document/codec_internal.h"
+#include "document/exif.h"
 
 namespace pelmora {
 
@@ -479,12 +480,15 @@ std::optional<std::string> encode_picture_bytes(const RgbaImage& image, ImageFor
     }
 }
 
-std::optional<std::string> encode_picture(const fs::path& path, const RgbaImage& image) {
+std::optional<std::string> encode_picture(const fs::path& path, const RgbaImage& image,
+                                          const EncodeOptions& options) {
     const auto format = format_for_path(path);
     if (!format) return extension_error(path);
     std::vector<std::uint8_t> bytes;
     if (auto err = encode_picture_bytes(image, *format, bytes)) return err;
     try {
+        if (*format == ImageFormat::Jpeg && !options.jpeg_exif.empty())
+            bytes = jpeg_with_exif_block(bytes, options.jpeg_exif);
         if (const Status written = write_file(path, bytes); !written) return written.reason();
         return std::nullopt;
     } catch (const std::bad_alloc&) {

@@ -76,12 +76,25 @@ Picture picture_from_rgba(RgbaImage&& image);
 // The sub-rectangle (clipped to the picture) in the picture's own layout.
 Picture crop_picture(const Picture& p, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h);
 
+// What a file is written with besides its pixels.
+struct EncodeOptions {
+    // The body of an Exif segment ("Exif\0\0" and its TIFF block) that a JPEG carries right
+    // after its start; other formats ignore it.
+    std::vector<std::uint8_t> jpeg_exif;
+};
+
 // Encodes an 8-bit RGBA picture to `path` in the format its extension names. The format is
 // decided before the target is touched; an unknown or missing extension creates nothing.
 // Returns the error text on failure.
-std::optional<std::string> encode_picture(const std::filesystem::path& path, const RgbaImage& image);
+std::optional<std::string> encode_picture(const std::filesystem::path& path, const RgbaImage& image,
+                                          const EncodeOptions& options = {});
 // The same into memory: the whole file of the format in `out` (emptied first).
 std::optional<std::string> encode_picture_bytes(const RgbaImage& image, ImageFormat format,
                                                 std::vector<std::uint8_t>& out);
+
+// Whether a file's bytes hold more pictures than the one a decode shows: a second frame of an
+// animated GIF, WebP or PNG, or a second page of a TIFF. A cut-off or damaged file counts what
+// can be read; JPEG and BMP hold one.
+bool holds_several_pictures(const std::uint8_t* data, std::size_t size, ImageFormat format);
 
 }  // namespace pelmora

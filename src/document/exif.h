@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "base/picture.h"
 
@@ -22,6 +23,17 @@ std::optional<std::uint16_t> exif_orientation_from_prefix(const std::uint8_t* da
                                                           std::uint64_t file_size);
 // A whole file in memory.
 std::uint16_t exif_orientation_from_bytes(const std::uint8_t* data, std::size_t size);
+
+// The body of a whole JPEG file's first Exif segment ("Exif\0\0" and its TIFF block) made fit
+// for the upright pixels the program writes: the orientation in IFD0 set to 1, and the
+// thumbnail directory unlinked with its picture bytes cleared (it shows the picture as it was
+// before the edits). None when the file holds no Exif segment.
+std::optional<std::vector<std::uint8_t>> upright_exif_block(const std::uint8_t* data, std::size_t size);
+
+// A JPEG's bytes with an Exif segment of `exif` (as above) right after the start of the file, in
+// place of a JFIF header there; the bytes unchanged when `exif` is empty or too long for a segment.
+std::vector<std::uint8_t> jpeg_with_exif_block(const std::vector<std::uint8_t>& jpeg,
+                                               const std::vector<std::uint8_t>& exif);
 
 // Turns the picture upright for an orientation value, in its own pixel layout. 1, and every
 // value outside 2..8, gives the picture back without copying.

@@ -3,9 +3,11 @@
 #include <new>
 #include <utility>
 
+#include "base/file_io.h"
 #include "document/catalogue.h"
 #include "document/codec.h"
 #include "document/edit_history.h"
+#include "document/exif.h"
 #include "document/loader.h"
 #include "document/preload.h"
 #include "document/raster.h"
@@ -40,11 +42,12 @@ std::optional<RgbaImage> flattened_copy(const AppState& s) {
     }
 }
 
-std::optional<std::string> write_image_file(const fs::path& path, const RgbaImage& image) {
+std::optional<std::string> write_image_file(const fs::path& path, const RgbaImage& image,
+                                            const EncodeOptions& options) {
     // The codec takes the format from the extension before it touches the target, writes JPEG
     // from the colour bytes alone (alpha dropped, nothing composited) and replaces the target
     // only with a complete file.
-    if (auto error = encode_picture(path, image)) return kSaveFailed + *error;
+    if (auto error = encode_picture(path, image, options)) return kSaveFailed + *error;
     return std::nullopt;
 }
 
@@ -97,12 +100,33 @@ bool overwrite_file(AppState& s, GuiContext& gui) {
     const std::optional<fs::path> shown = current_shown_file(s);
     if (!shown) return false;
     const fs::path target = *shown;
+    // What the file holds besides the shown picture: frames or pages that writing would lose,
+    // and a JPEG's Exif block, kept. A file that cannot be read holds nothing to keep.
+    EncodeOptions options;
+    if (const auto format = format_for_path(target)) {
+        try {
+            if (const auto read = read_file(target, kMaxDecodedBytes + kMaxDecodedBytes / 8)) {
+                const std::vector<std::uint8_t>& original = *read;
+                if (holds_several_pictures(original.data(), original.size(), *format)) {
+                    s.status = kWriteBackRefusedSeveralPictures;
+                    return false;
+                }
+                if (*format == ImageFormat::Jpeg) {
+                    if (auto exif = upright_exif_block(original.data(), original.size()))
+                        options.jpeg_exif = std::move(*exif);
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            s.status = kOutOfMemory;  // what the file holds is unknown: it is not written
+            return false;
+        }
+    }
     std::optional<RgbaImage> flat = flattened_copy(s);
     if (!flat) {
         s.status = kOutOfMemory;
         return false;
     }
-    if (auto error = write_image_file(target, *flat)) {
+    if (auto error = write_image_file(target, *flat, options)) {
         s.status = std::move(*error);
         return false;
     }

@@ -9,6 +9,7 @@
 #include "base/app_state.h"
 #include "base/gui_context.h"
 #include "base/picture.h"
+#include "document/codec.h"
 
 namespace pelmora {
 
@@ -16,7 +17,14 @@ namespace pelmora {
 // with the alpha dropped, every other format from 8-bit RGBA). The target is replaced only by a
 // complete file; an extension without a format leaves it untouched. Returns
 // "저장 실패: {}" with the reason on failure, none on success.
-std::optional<std::string> write_image_file(const std::filesystem::path& path, const RgbaImage& image);
+std::optional<std::string> write_image_file(const std::filesystem::path& path, const RgbaImage& image,
+                                            const EncodeOptions& options = {});
+
+// The status of a write-back refused because the file holds more frames or pages than the one
+// shown, which writing would throw away.
+inline constexpr const char* kWriteBackRefusedSeveralPictures =
+    "원본 덮어쓰기 안 함: 이 파일에는 여러 프레임이나 페이지가 있어 덮어쓰면 보이는 한 장만 남습니다. "
+    "다른 이름으로 저장(Ctrl+S)하세요.";
 
 // The shown picture with every applied mark drawn in, oldest first, as 8-bit RGBA; none when no
 // picture is shown or memory ran out.
@@ -34,7 +42,8 @@ bool save_as(AppState& state, GuiContext& gui);
 
 // Writes the picture with its marks back over the file it was loaded from, then shows that file
 // afresh. Returns true when the file was written; without a current entry of the list nothing
-// happens.
+// happens. A file holding more frames or pages than the shown one is not written (the status
+// says so); a JPEG keeps its Exif block, with the orientation set to 1.
 bool overwrite_file(AppState& state, GuiContext& gui);
 
 }  // namespace pelmora
