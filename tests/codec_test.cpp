@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -605,7 +607,73 @@ TEST(CodecDecodeWebp, LossyLosslessAndTheFirstFrameOfAnAnimation) {
     EXPECT_EQ(rgba_at(r.picture, 0, 0)[3], 0) << "the canvas around the first frame is see-through";
 }
 
+// Only the first frame's data must be there: an animation cut off in its second frame shows the
+// first.
+TEST(CodecDecodeWebp, AnAnimationCutOffAfterItsFirstFrameShowsIt) {
+    FixtureDir dir;
+    RgbaImage red(2, 2), blue(6, 6);
+    for (std::size_t i = 0; i < red.pixels.size(); i += 4) red.pixels[i] = red.pixels[i + 3] = 255;
+    for (std::size_t i = 0; i < blue.pixels.size(); i += 4) blue.pixels[i + 2] = blue.pixels[i + 3] = 255;
+    std::vector<std::uint8_t> bytes = testing::animated_webp_bytes(6, 6, {{2, 4, red}, {0, 0, blue}});
+    const std::string anmf = "ANMF";
+    auto first = std::search(bytes.begin(), bytes.end(), anmf.begin(), anmf.end());
+    ASSERT_NE(first, bytes.end());
+    auto second = std::search(first + 4, bytes.end(), anmf.begin(), anmf.end());
+    ASSERT_NE(second, bytes.end());
+    bytes.resize(static_cast<std::size_t>(second - bytes.begin()) + 20);
+    const DecodeResult r = decode_bytes_as(dir, "cut.webp", bytes);
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(r.picture.width, 6u);
+    EXPECT_EQ(std::vector<int>(rgba_at(r.picture, 3, 5), rgba_at(r.picture, 3, 5) + 4),
+              (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(rgba_at(r.picture, 0, 0)[3], 0);
+}
+
 // ---- Broken input and the size guard -----------------------------------------------------------
+
+// Headers that promise pictures within the size guard but far beyond what their few bytes could
+// hold at the format's best compression are refused before anything is allocated, while files
+// that really hold large, plain pictures still decode.
+TEST(CodecBrokenInput, TinyFilesPromisingLargePicturesAreRefused) {
+    FixtureDir dir;
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } tiny[] = {
+        {"a.png", testing::png_claiming_size(4000, 4000)},
+        {"a.jpg", testing::jpeg_claiming_size(4000, 4000)},
+        {"a.gif", testing::gif_claiming_size(4000, 4000)},
+        {"a.tif", testing::tiff_claiming_size(8000, 8000)},
+    };
+    for (const auto& c : tiny) {
+        SCOPED_TRACE(c.name);
+        const DecodeResult r = decode_bytes_as(dir, c.name, c.bytes);
+        EXPECT_FALSE(r.ok());
+        EXPECT_NE(r.error.find("too large for its file"), std::string::npos) << r.error;
+    }
+
+    Picture plain = testing::make_picture(1024, 1024, PixelLayout::Rgb);
+    plain.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::size_t{1024} * 1024 * 3, 77);
+    FixtureDir tiffs;
+    ASSERT_TRUE(testing::write_test_tiff(tiffs / "plain.tif", plain, {.deflate = true}));
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } plain_files[] = {
+        {"plain.png", testing::png_bytes(plain)},
+        {"plain.jpg", testing::jpeg_bytes(plain)},
+        {"plain.gif", testing::gif_bytes({.screen_w = 1024, .screen_h = 1024, .w = 1024, .h = 1024},
+                                         {{77, 77, 77}, {77, 77, 77}})},
+        {"plain.tif", testing::read_file_bytes(tiffs / "plain.tif")},
+    };
+    for (const auto& c : plain_files) {
+        SCOPED_TRACE(c.name);
+        const DecodeResult r = decode_bytes_as(dir, c.name, c.bytes);
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(r.picture.width, 1024u);
+    }
+}
+
 
 struct BrokenCase {
     const char* name;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -216,6 +217,75 @@ TEST_F(PreloadTest, WrittenFileDropsTheEntriesOfEveryNameThatReachesIt) {
         preload_images(job({real, link}), hooks);
         EXPECT_TRUE(cache->entries.empty());
     }
+}
+
+// Decodes in flight and the cache's entries share one memory budget: a worker whose picture does
+// not fit beside what running decodes hold gives up (nothing is stored), first making room by
+// dropping entries outside its batch; what it reserved becomes its entry.
+TEST_F(PreloadTest, WorkersDecodeOnlyWithinTheMemoryBudget) {
+    testing::FixtureDir dir;
+    const fs::path a = dir / "a.png";
+    ASSERT_TRUE(testing::write_test_png(a, 100, 100, PixelLayout::Rgb));  // 30000 bytes decoded
+    cache->memory_budget = 40000;
+
+    cache->decoding_bytes = 20000;  // another decode is running
+    preload_images(job({a}));
+    EXPECT_TRUE(cache->entries.empty());
+    EXPECT_EQ(cache->decoding_bytes, 20000u);
+
+    cache->decoding_bytes = 0;
+    cache->entries.emplace(dir / "old.png", tagged(5000));  // 15000 bytes outside the batch
+    cache->entries.emplace(dir / "kept.png", tagged(1000));  // 3000 bytes of the batch
+    preload_images(job({a, dir / "kept.png"}));
+    EXPECT_EQ(keys(*cache), (std::set<fs::path>{a, dir / "kept.png"}));
+    EXPECT_EQ(cache->decoding_bytes, 0u);
+}
+
+// The shown picture's decode drops every entry to make room, waits for running decodes to give
+// memory back, and gives up with the load-failure text when they do not in time.
+TEST_F(PreloadTest, TheShownPicturesDecodeMakesRoomOrWaitsForIt) {
+    testing::FixtureDir dir;
+    const fs::path a = dir / "a.png";
+    ASSERT_TRUE(testing::write_test_png(a, 100, 100, PixelLayout::Rgb));
+    testing::FakeGui gui;  // outlives the state's textures
+    AppState state;
+    state.preload_cache = cache;
+    state.image_list = {a};
+    PreloadStarter previous = set_preload_starter([](PreloadJob) {});
+    cache->memory_budget = 40000;
+
+    cache->entries.emplace(dir / "n.png", tagged(10000));
+    load_image(state, gui, 0);
+    ASSERT_TRUE(state.current_image) << state.status;
+    EXPECT_TRUE(cache->entries.empty());
+    EXPECT_EQ(cache->decoding_bytes, 0u);
+
+    // A decode that runs on: no room in time.
+    state.current_image.reset();
+    cache->memory_wait = std::chrono::milliseconds(0);
+    {
+        DecodeReservation running(*cache, std::vector<fs::path>{dir / "n.png"});
+        ASSERT_TRUE(running.reserve(39000));
+        load_image(state, gui, 0);
+        EXPECT_FALSE(state.current_image);
+        EXPECT_NE(state.status.find("picture too large"), std::string::npos) << state.status;
+    }
+    EXPECT_EQ(cache->decoding_bytes, 0u);
+
+    // A decode that ends meanwhile: the load goes ahead once it gave its memory back.
+    cache->memory_wait = std::chrono::milliseconds(60000);
+    testing::Latch reserved(1);
+    std::thread running([&] {
+        DecodeReservation memory(*cache, std::vector<fs::path>{dir / "n.png"});
+        EXPECT_TRUE(memory.reserve(39000));
+        reserved.count_down();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    });
+    reserved.wait();
+    load_image(state, gui, 0);
+    running.join();
+    EXPECT_TRUE(state.current_image) << state.status;
+    set_preload_starter(std::move(previous));
 }
 
 // The load misses while the worker is still decoding, decodes the picture itself, and the

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -39,6 +41,13 @@ struct PreparedImage {
     std::uint16_t orientation = 1;
 };
 
+// The most bytes that the pictures being decoded (on the main thread and by the workers) and the
+// cache's entries hold together. A decode reserves the bytes of each picture buffer before it
+// allocates it (see `DecodeReservation`), so fast paging through files that each promise a large
+// picture cannot add up to more. The largest picture accepted, with the buffers of its decode,
+// fits.
+inline constexpr std::uint64_t kDecodeMemoryBudget = 3ull << 30;
+
 struct PreloadCache {
     std::mutex mutex;
     bool broken = false;  // set when a worker failed while holding the lock; never cleared
@@ -50,6 +59,13 @@ struct PreloadCache {
     // The display bound the main thread published last (width in the high 32 bits, height in the
     // low ones), read by the workers when they prepare a picture; see `publish_display_bound`.
     std::atomic<std::uint64_t> display_bound{0};
+    // Decode memory, under the mutex: the budget, the bytes reserved by decodes running now, and
+    // the signal that some were given back. A load on the main thread waits at most
+    // `memory_wait` for running decodes to give back what it needs.
+    std::uint64_t memory_budget = kDecodeMemoryBudget;
+    std::uint64_t decoding_bytes = 0;
+    std::condition_variable memory_freed;
+    std::chrono::milliseconds memory_wait{20000};
 };
 
 // What one worker receives and owns.

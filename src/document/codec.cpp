@@ -33,7 +33,19 @@ std::optional<std::string> check_decoded_size(std::uint64_t w, std::uint64_t h, 
     const std::uint64_t pixels = w * h;
     if (pixel_bytes == 0 || pixels > kMaxDecodedBytes / pixel_bytes)
         return "picture too large: " + size_text(w, h);
+    if (!reserve_decode_memory(pixels * pixel_bytes))
+        return "picture too large for the memory left while other pictures are decoded: " + size_text(w, h);
     return std::nullopt;
+}
+
+std::optional<std::string> check_file_can_hold(std::uint64_t w, std::uint64_t h, std::uint64_t needed,
+                                               std::uint64_t file_bytes, std::uint64_t max_ratio) {
+    // A little slack for the smallest files, whose headers are most of them.
+    constexpr std::uint64_t kSlack = 1 << 16;
+    if (file_bytes > (~std::uint64_t{0} - kSlack) / max_ratio) return std::nullopt;
+    if (needed <= file_bytes * max_ratio + kSlack) return std::nullopt;
+    return "picture too large for its file: " + size_text(w, h) + " from " + std::to_string(file_bytes) +
+           " bytes (damaged, or made to take far more memory than it holds)";
 }
 
 DecodeResult decode_failure(std::string text) {
@@ -54,6 +66,17 @@ DecodeResult decode_success(std::vector<std::uint8_t>&& bytes, std::uint32_t w, 
 }
 
 }  // namespace codec_detail
+
+// ---- Decode memory --------------------------------------------------------------------------
+
+namespace {
+thread_local DecodeMemoryGate* t_decode_gate = nullptr;
+}  // namespace
+
+ScopedDecodeGate::ScopedDecodeGate(DecodeMemoryGate* gate) : previous_(t_decode_gate) { t_decode_gate = gate; }
+ScopedDecodeGate::~ScopedDecodeGate() { t_decode_gate = previous_; }
+
+bool reserve_decode_memory(std::uint64_t bytes) { return !t_decode_gate || t_decode_gate->reserve(bytes); }
 
 // ---- Formats and file input -----------------------------------------------------------------
 

@@ -44,6 +44,31 @@ std::optional<ImageFormat> format_for_path(const std::filesystem::path& path);
 // header promises more is refused before anything is allocated.
 inline constexpr std::uint64_t kMaxDecodedBytes = 1ull << 30;
 
+// Memory for pictures being decoded. While a gate is set on a thread, every decode on it asks
+// the gate for the bytes of each picture-sized buffer before allocating it; the gate may wait
+// for memory or refuse, which fails the decode with a "picture too large" text.
+class DecodeMemoryGate {
+public:
+    virtual ~DecodeMemoryGate() = default;
+    // True when `bytes` more may be allocated now.
+    virtual bool reserve(std::uint64_t bytes) = 0;
+};
+
+// Sets this thread's gate for the scope's lifetime, then restores the one before.
+class ScopedDecodeGate {
+public:
+    explicit ScopedDecodeGate(DecodeMemoryGate* gate);
+    ~ScopedDecodeGate();
+    ScopedDecodeGate(const ScopedDecodeGate&) = delete;
+    ScopedDecodeGate& operator=(const ScopedDecodeGate&) = delete;
+
+private:
+    DecodeMemoryGate* previous_;
+};
+
+// Asks this thread's gate for `bytes` (true without a gate).
+bool reserve_decode_memory(std::uint64_t bytes);
+
 struct DecodeResult {
     Picture picture;    // empty on failure
     std::string error;  // the decoder's error text on failure

@@ -79,6 +79,15 @@ DecodeResult decode_gif(const std::uint8_t* data, std::size_t size) {
         return decode_failure("the GIF picture has no colour table");
     if (desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0)
         return decode_failure("the GIF frame has no pixels");
+    // LZW gives at most 4096 pixels for one code of 12 bits; a frame, or a canvas, that its file
+    // could not nearly fill is refused before anything is allocated for it.
+    constexpr std::uint64_t kLzwMaxPixelsPerByte = 4096;
+    {
+        const auto fw = static_cast<std::uint64_t>(desc.Width), fh = static_cast<std::uint64_t>(desc.Height);
+        const auto sw = static_cast<std::uint64_t>(gif->SWidth), sh = static_cast<std::uint64_t>(gif->SHeight);
+        if (auto e = check_file_can_hold(fw, fh, fw * fh, size, kLzwMaxPixelsPerByte)) return decode_failure(*e);
+        if (auto e = check_file_can_hold(sw, sh, sw * sh, size, kLzwMaxPixelsPerByte)) return decode_failure(*e);
+    }
     // A frame bigger than any canvas we accept is refused before its lines are read.
     if (auto e = check_decoded_size(static_cast<std::uint64_t>(desc.Width),
                                     static_cast<std::uint64_t>(desc.Height), 4))

@@ -13,8 +13,16 @@
 namespace pelmora::codec_detail {
 
 // The refusal text for a picture of w×h pixels of `pixel_bytes` each when it would pass
-// kMaxDecodedBytes (or has no pixels at all); none when it may be allocated.
+// kMaxDecodedBytes (or has no pixels at all), or when the thread's decode memory gate refuses
+// its bytes; none when it may be allocated (its bytes are then reserved).
 std::optional<std::string> check_decoded_size(std::uint64_t w, std::uint64_t h, std::uint64_t pixel_bytes);
+
+// The refusal text for a picture of w×h whose data takes `needed` bytes by its header, when a
+// file of `file_bytes` could give at most `max_ratio` times its size (the format's best
+// compression): the file is damaged, or made to have the program hold far more memory than it
+// is worth. None when the file could hold it.
+std::optional<std::string> check_file_can_hold(std::uint64_t w, std::uint64_t h, std::uint64_t needed,
+                                               std::uint64_t file_bytes, std::uint64_t max_ratio);
 
 DecodeResult decode_failure(std::string text);
 DecodeResult decode_success(std::vector<std::uint8_t>&& bytes, std::uint32_t w, std::uint32_t h,

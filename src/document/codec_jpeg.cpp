@@ -43,6 +43,32 @@ bool has_adobe_marker(const std::uint8_t* data, std::size_t size) {
     return false;
 }
 
+// The frame marker (C0..CF but C4, C8 and CC) before the first scan; 0 when there is none.
+std::uint8_t frame_marker(const std::uint8_t* data, std::size_t size) {
+    std::size_t i = 2;
+    while (i + 4 <= size) {
+        if (data[i] != 0xFF) return 0;
+        const std::uint8_t marker = data[i + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) return 0;
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) return marker;
+        const std::size_t len = (static_cast<std::size_t>(data[i + 2]) << 8) | data[i + 3];
+        if (len < 2) return 0;
+        i += 2 + len;
+    }
+    return 0;
+}
+
+// A sequential Huffman-coded scan spends at least two bits on every 8 × 8 block of a component
+// (its DC code and the end of its block), and a block of the most subsampled component covers at
+// most 4 × 4 times its own pixels: at most 4096 pixels for a byte of the file, twice that here.
+// Missing data would be filled in by the decoder, so a file cut off after its headers could
+// otherwise promise any size.
+constexpr std::uint64_t kSequentialJpegMaxPixelsPerByte = 8192;
+
 inline std::uint8_t mul255(unsigned a, unsigned b) { return static_cast<std::uint8_t>((a * b + 127) / 255); }
 
 }  // namespace
@@ -55,6 +81,14 @@ DecodeResult decode_jpeg(const std::uint8_t* data, std::size_t size) {
                             &colorspace) != 0 &&
         (tjGetErrorCode(tj.get()) != TJERR_WARNING || w <= 0 || h <= 0))
         return decode_failure(tj_error(tj.get()));
+
+    // Progressive and arithmetic-coded scans can describe whole runs of blocks in a few bits:
+    // only sequential Huffman files are held to their size.
+    if (const std::uint8_t sof = frame_marker(data, size); (sof == 0xC0 || sof == 0xC1) && w > 0 && h > 0) {
+        const auto pw = static_cast<std::uint64_t>(w), ph = static_cast<std::uint64_t>(h);
+        if (auto err = check_file_can_hold(pw, ph, pw * ph, size, kSequentialJpegMaxPixelsPerByte))
+            return decode_failure(*err);
+    }
 
     const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
     const bool grey = colorspace == TJCS_GRAY;

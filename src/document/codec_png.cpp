@@ -132,6 +132,34 @@ bool png_write_all(PngWriteState& s, std::uint32_t w, std::uint32_t h, png_bytep
     return true;
 }
 
+// The bytes the picture data inflates to (a filter byte and the packed samples of every row) by
+// the IHDR chunk at the start of the file; none when it is not there.
+std::optional<std::uint64_t> inflated_bytes(const std::uint8_t* data, std::size_t size, std::uint32_t& w,
+                                            std::uint32_t& h) {
+    if (size < 33 || std::memcmp(data + 12, "IHDR", 4) != 0) return std::nullopt;
+    auto be32 = [data](std::size_t at) {
+        return (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
+               (std::uint32_t{data[at + 2]} << 8) | std::uint32_t{data[at + 3]};
+    };
+    w = be32(16);
+    h = be32(20);
+    const std::uint64_t depth = data[24];
+    std::uint64_t channels = 0;
+    switch (data[25]) {
+        case 0: case 3: channels = 1; break;
+        case 2: channels = 3; break;
+        case 4: channels = 2; break;
+        case 6: channels = 4; break;
+        default: return std::nullopt;
+    }
+    const std::uint64_t row = 1 + (std::uint64_t{w} * channels * depth + 7) / 8;
+    if (h != 0 && row > ~std::uint64_t{0} / h) return ~std::uint64_t{0};
+    return row * h;
+}
+
+// Deflate gives at most 1032 bytes for one of input (a 258-byte match in two bits).
+constexpr std::uint64_t kDeflateMaxRatio = 1032;
+
 }  // namespace
 
 DecodeResult decode_png(const std::uint8_t* data, std::size_t size) {
@@ -157,6 +185,13 @@ DecodeResult decode_png(const std::uint8_t* data, std::size_t size) {
     const SampleType sample = s.bit_depth == 16 ? SampleType::U16 : SampleType::U8;
     const std::size_t pixel_bytes = static_cast<std::size_t>(s.channels) * (s.bit_depth / 8);
     if (auto err = check_decoded_size(s.width, s.height, pixel_bytes)) return decode_failure(*err);
+    {
+        std::uint32_t w = 0, h = 0;
+        const auto inflated = inflated_bytes(data, size, w, h);
+        if (inflated && w == s.width && h == s.height) {
+            if (auto err = check_file_can_hold(w, h, *inflated, size, kDeflateMaxRatio)) return decode_failure(*err);
+        }
+    }
     const std::size_t row_bytes = pixel_bytes * s.width;
     if (s.row_bytes != row_bytes) return decode_failure("unexpected PNG row layout");
 

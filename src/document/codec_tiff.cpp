@@ -279,6 +279,20 @@ DecodeResult decode_rgba_fallback(TIFF* tif, std::uint32_t w, std::uint32_t h, c
 
 }  // namespace
 
+// The most bytes of samples that one byte of a file can give under a compression cheap to bound:
+// stored as is, PackBits (128 bytes in two), LZW (a string of at most 4096 bytes in a code of
+// 9 bits or more) and deflate; none for the others.
+std::optional<std::uint64_t> tiff_max_ratio(std::uint16_t compression) {
+    switch (compression) {
+        case COMPRESSION_NONE: return 1;
+        case COMPRESSION_PACKBITS: return 64;
+        case COMPRESSION_LZW: return 4096;
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE: return 1032;
+        default: return std::nullopt;
+    }
+}
+
 DecodeResult decode_tiff(const std::uint8_t* data, std::size_t size) {
     MemoryStream stream;
     stream.data = data;
@@ -300,6 +314,13 @@ DecodeResult decode_tiff(const std::uint8_t* data, std::size_t size) {
     TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orientation);
     TIFFGetFieldDefaulted(t, TIFFTAG_INKSET, &inkset);
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+    if (const auto ratio = tiff_max_ratio(compression)) {
+        const std::uint64_t row = (std::uint64_t{w} * spp * bps + 7) / 8;  // w is below 2^30 here
+        const std::uint64_t needed = h != 0 && row > ~std::uint64_t{0} / h ? ~std::uint64_t{0} : row * h;
+        if (auto err = check_file_can_hold(w, h, needed, size, *ratio)) return decode_failure(*err);
+    }
     if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric))
         photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
     std::uint16_t extra_count = 0;

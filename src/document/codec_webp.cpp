@@ -1,5 +1,5 @@
 // WebP through libwebp: lossy and lossless stills with or without alpha, and the first frame of
-// an animation composited on its canvas.
+// an animation placed on its canvas.
 #include <webp/decode.h>
 #include <webp/demux.h>
 #include <webp/encode.h>
@@ -45,37 +45,66 @@ std::string encode_error_text(WebPEncodingError err) {
     return "WebP: encoding failed";
 }
 
+// The first frame alone: its own bitstream, taken out of the container, decoded straight into a
+// see-through canvas at the frame's place. (The animation decoder would keep several whole
+// canvases for the frames that follow.)
 DecodeResult decode_animation_first_frame(const std::uint8_t* data, std::size_t size, int canvas_w,
                                           int canvas_h) {
     if (auto err =
             check_decoded_size(static_cast<std::uint64_t>(canvas_w), static_cast<std::uint64_t>(canvas_h), 4))
         return decode_failure(*err);
-    WebPAnimDecoderOptions options;
-    if (!WebPAnimDecoderOptionsInit(&options)) return decode_failure("WebP: library version mismatch");
-    options.color_mode = MODE_RGBA;
-    options.use_threads = 0;
+    // Only the first frame must be there: a file cut off in a later frame still shows it.
     WebPData webp_data{data, size};
-    WebPAnimDecoder* dec = WebPAnimDecoderNew(&webp_data, &options);
-    if (!dec) return decode_failure("WebP: the animation could not be read (damaged or cut off)");
-    WebPAnimInfo info;
-    std::uint8_t* frame = nullptr;
-    int timestamp = 0;
-    if (!WebPAnimDecoderGetInfo(dec, &info) || info.frame_count == 0 ||
-        !WebPAnimDecoderGetNext(dec, &frame, &timestamp) || !frame) {
-        WebPAnimDecoderDelete(dec);
+    WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
+    WebPDemuxer* demux = WebPDemuxPartial(&webp_data, &state);
+    if (!demux) return decode_failure("WebP: the animation could not be read (damaged or cut off)");
+    struct DemuxCloser {
+        WebPDemuxer* d;
+        ~DemuxCloser() { WebPDemuxDelete(d); }
+    } closer{demux};
+    WebPIterator frame;
+    if (state < WEBP_DEMUX_PARSED_HEADER || !WebPDemuxGetFrame(demux, 1, &frame))
         return decode_failure("WebP: the first frame of the animation could not be decoded");
+    struct IteratorCloser {
+        WebPIterator* it;
+        ~IteratorCloser() { WebPDemuxReleaseIterator(it); }
+    } frame_closer{&frame};
+    if (!frame.complete) return decode_failure(status_text(VP8_STATUS_NOT_ENOUGH_DATA));
+    const auto cw = static_cast<std::uint32_t>(canvas_w), ch = static_cast<std::uint32_t>(canvas_h);
+    if (frame.width <= 0 || frame.height <= 0 || frame.x_offset < 0 || frame.y_offset < 0 ||
+        static_cast<std::uint64_t>(frame.x_offset) + static_cast<std::uint64_t>(frame.width) > cw ||
+        static_cast<std::uint64_t>(frame.y_offset) + static_cast<std::uint64_t>(frame.height) > ch)
+        return decode_failure("WebP: the first frame lies outside the canvas");
+    // The decoder's own working copy of the frame.
+    if (auto err = check_decoded_size(static_cast<std::uint64_t>(frame.width),
+                                      static_cast<std::uint64_t>(frame.height), 4))
+        return decode_failure(*err);
+
+    std::vector<std::uint8_t> canvas(static_cast<std::size_t>(cw) * ch * 4, 0);
+    const std::size_t stride = static_cast<std::size_t>(cw) * 4;
+    const std::size_t at = static_cast<std::size_t>(frame.y_offset) * stride + static_cast<std::size_t>(frame.x_offset) * 4;
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return decode_failure("WebP: library version mismatch");
+    config.output.colorspace = MODE_RGBA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = canvas.data() + at;
+    config.output.u.RGBA.stride = static_cast<int>(stride);
+    config.output.u.RGBA.size = canvas.size() - at;
+    const VP8StatusCode rc = WebPDecode(frame.fragment.bytes, frame.fragment.size, &config);
+    WebPFreeDecBuffer(&config.output);
+    if (rc != VP8_STATUS_OK) return decode_failure(status_text(rc));
+    // Blended onto the see-through canvas, a fully see-through pixel of the frame leaves the
+    // canvas as it was.
+    if (frame.blend_method == WEBP_MUX_BLEND) {
+        for (int y = 0; y < frame.height; ++y) {
+            std::uint8_t* row = canvas.data() + at + static_cast<std::size_t>(y) * stride;
+            for (int x = 0; x < frame.width; ++x) {
+                std::uint8_t* px = row + static_cast<std::size_t>(x) * 4;
+                if (px[3] == 0) px[0] = px[1] = px[2] = 0;
+            }
+        }
     }
-    const std::size_t bytes = static_cast<std::size_t>(info.canvas_width) * info.canvas_height * 4;
-    std::vector<std::uint8_t> pixels;
-    try {
-        pixels.assign(frame, frame + bytes);
-    } catch (...) {
-        WebPAnimDecoderDelete(dec);
-        throw;
-    }
-    const std::uint32_t w = info.canvas_width, h = info.canvas_height;
-    WebPAnimDecoderDelete(dec);
-    return decode_success(std::move(pixels), w, h, PixelLayout::Rgba, SampleType::U8);
+    return decode_success(std::move(canvas), cw, ch, PixelLayout::Rgba, SampleType::U8);
 }
 
 }  // namespace
@@ -94,6 +123,10 @@ DecodeResult decode_webp(const std::uint8_t* data, std::size_t size) {
         return decode_failure(*err);
     const std::uint32_t w = static_cast<std::uint32_t>(features.width);
     const std::uint32_t h = static_cast<std::uint32_t>(features.height);
+    // A lossless picture is decoded through a whole working copy of its own.
+    if (features.format == 2) {
+        if (auto err = check_decoded_size(w, h, 4)) return decode_failure(*err);
+    }
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * channels);
 
     WebPDecoderConfig config;

@@ -232,9 +232,12 @@ bool show_file(AppState& state, GuiContext& gui, const fs::path& path, std::opti
     if (!state.preload_cache) state.preload_cache = std::make_shared<PreloadCache>();
     const DisplayBound bound = display_bound(*state.preload_cache);
     std::optional<PreparedImage> prepared = take_cached_image(*state.preload_cache, path);
+    // A decode here reserves its memory in the cache's budget, given back once it is shown.
+    DecodeReservation memory(*state.preload_cache, std::nullopt);
     if (!prepared) {
         std::string error;
         try {
+            ScopedDecodeGate gate(&memory);
             prepared = prepare_file(path, error, bound);
         } catch (const std::bad_alloc&) {
             error = "out of memory";

@@ -1,6 +1,7 @@
 #include "document/preload.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -57,12 +58,73 @@ std::uint64_t entry_bytes(const PreparedImage& e) {
     return n;
 }
 
+std::uint64_t entries_bytes(const PreloadCache& cache) {
+    std::uint64_t n = 0;
+    for (const auto& [key, entry] : cache.entries) n += entry_bytes(entry);
+    return n;
+}
+
 std::optional<PreparedImage> prepare_from_file(const fs::path& path, const PreloadCache& cache) {
     std::string error;
     return prepare_file(path, error, cache);
 }
 
 }  // namespace
+
+DecodeReservation::DecodeReservation(PreloadCache& cache, std::optional<std::vector<fs::path>> batch)
+    : cache_(cache), batch_(std::move(batch)) {}
+
+DecodeReservation::~DecodeReservation() { release(); }
+
+bool DecodeReservation::reserve(std::uint64_t bytes) {
+    // Entries that leave are released after the lock is given back (declared before it).
+    std::vector<PreparedImage> released;
+    try {
+        std::unique_lock lock(cache_.mutex);
+        if (bytes > cache_.memory_budget) return false;
+        const auto deadline = std::chrono::steady_clock::now() + cache_.memory_wait;
+        for (;;) {
+            if (cache_.decoding_bytes + entries_bytes(cache_) + bytes > cache_.memory_budget) {
+                for (auto it = cache_.entries.begin(); it != cache_.entries.end();) {
+                    const bool kept = batch_ && std::find(batch_->begin(), batch_->end(), it->first) != batch_->end();
+                    if (kept) {
+                        ++it;
+                    } else {
+                        released.push_back(std::move(it->second));
+                        it = cache_.entries.erase(it);
+                    }
+                }
+            }
+            if (cache_.decoding_bytes + entries_bytes(cache_) + bytes <= cache_.memory_budget) {
+                cache_.decoding_bytes += bytes;
+                held_ += bytes;
+                return true;
+            }
+            // A worker gives up; the shown picture waits while running decodes can give back.
+            if (batch_ || cache_.decoding_bytes == 0) return false;
+            if (cache_.memory_freed.wait_until(lock, deadline) == std::cv_status::timeout &&
+                cache_.decoding_bytes + entries_bytes(cache_) + bytes > cache_.memory_budget)
+                return false;
+        }
+    } catch (...) {
+        return false;  // out of memory while making room: refused like any other shortage
+    }
+}
+
+void DecodeReservation::release() {
+    if (held_ == 0) return;
+    {
+        std::lock_guard lock(cache_.mutex);
+        release_locked();
+    }
+}
+
+void DecodeReservation::release_locked() {
+    if (held_ == 0) return;
+    cache_.decoding_bytes -= std::min(held_, cache_.decoding_bytes);
+    held_ = 0;
+    cache_.memory_freed.notify_all();
+}
 
 std::vector<fs::path> preload_batch(const std::vector<fs::path>& list, std::size_t index) {
     const std::size_t n = list.size();
@@ -91,8 +153,11 @@ void preload_images(PreloadJob job, const PreloadHooks& hooks) {
             });
             if (!wanted) continue;
 
+            // The decode's memory counts against the cache's budget until it becomes an entry.
+            DecodeReservation memory(cache, job.batch);
             std::optional<PreparedImage> prepared;
             try {
+                ScopedDecodeGate gate(&memory);
                 prepared = hooks.prepare ? hooks.prepare(path) : prepare_from_file(path, cache);
             } catch (...) {
                 continue;  // a failed decode (out of memory included) only skips the path
@@ -104,6 +169,7 @@ void preload_images(PreloadJob job, const PreloadHooks& hooks) {
             std::vector<PreparedImage> released;
             with_cache_locked(cache, [&] {
                 if (hooks.locked) hooks.locked(PreloadStage::Insert, path);
+                memory.release_locked();  // from here on the entry itself counts
                 if (cache.broken) return;
                 if (generation_of(cache, identity) != generation) return;  // the file changed meanwhile
                 auto evict_outside_batch = [&] {

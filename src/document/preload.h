@@ -12,6 +12,7 @@
 
 #include "base/app_state.h"
 #include "base/preload_cache.h"
+#include "document/codec.h"
 
 namespace pelmora {
 
@@ -56,6 +57,32 @@ void publish_display_bound(PreloadCache& cache, DisplayBound bound);
 DisplayBound display_bound(const PreloadCache& cache);
 // The bound of the state's cache; none without a cache.
 DisplayBound display_bound(const AppState& state);
+
+// The decode memory of one decode, reserved in the cache's budget (the gate that the decoders
+// ask while it is set on the thread with `ScopedDecodeGate`). Over the budget, the entries that
+// are not wanted go first: for the shown picture every entry, for a worker the entries outside
+// its batch. Then the shown picture's decode waits for running decodes to give memory back (at
+// most the cache's `memory_wait`), while a worker gives up at once. What is held goes back when
+// the reservation ends.
+class DecodeReservation final : public DecodeMemoryGate {
+public:
+    // `batch`: a worker's paths, whose entries stay; none for the shown picture.
+    DecodeReservation(PreloadCache& cache, std::optional<std::vector<std::filesystem::path>> batch);
+    ~DecodeReservation() override;
+    DecodeReservation(const DecodeReservation&) = delete;
+    DecodeReservation& operator=(const DecodeReservation&) = delete;
+
+    bool reserve(std::uint64_t bytes) override;
+    // Gives back what is held; `release_locked` with the cache's mutex held.
+    void release();
+    void release_locked();
+    std::uint64_t held() const { return held_; }
+
+private:
+    PreloadCache& cache_;
+    std::optional<std::vector<std::filesystem::path>> batch_;
+    std::uint64_t held_ = 0;
+};
 
 // Removes and returns the entry for the path; none when there is none or the cache is broken.
 std::optional<PreparedImage> take_cached_image(PreloadCache& cache, const std::filesystem::path& path);
