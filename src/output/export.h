@@ -23,8 +23,7 @@ std::optional<std::string> write_image_file(const std::filesystem::path& path, c
 // The status of a write-back refused because the file holds more frames or pages than the one
 // shown, which writing would throw away.
 inline constexpr const char* kWriteBackRefusedSeveralPictures =
-    "원본 덮어쓰기 안 함: 이 파일에는 여러 프레임이나 페이지가 있어 덮어쓰면 보이는 한 장만 남습니다. "
-    "다른 이름으로 저장(Ctrl+S)하세요.";
+    "덮어쓰지 않았습니다: 여러 프레임·페이지가 든 파일이라 한 장만 남게 됩니다. 다른 이름으로 저장(Ctrl+S)하세요.";
 
 // The shown picture with every applied mark drawn in, oldest first, as 8-bit RGBA; none when no
 // picture is shown or memory ran out.
