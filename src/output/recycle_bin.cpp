@@ -56,9 +56,7 @@ void delete_to_recycle_bin(AppState& s, GuiContext& gui) {
     // When the follower cannot be shown, the deleted file's picture must not stay paired with
     // another file's entry: the document is cleared and the loader's failure text stays.
     if (s.current_image && s.current_image->path == shown) {
-        s.current_index.reset();
-        s.current_image.reset();
-        reset_picture_edits(s);
+        clear_document(s);
     }
 }
 
