@@ -194,6 +194,9 @@ void release_shown_picture(std::optional<LoadedImage>& shown) {
     Pixels pixels{std::move(shown->image), std::move(shown->display_cache)};
     shown.reset();
     if (!pixels.image.bytes && !pixels.display) return;
+    // Small pictures go at once: a thread would cost more than their release.
+    constexpr std::size_t kReleaseOnThreadBytes = 8u << 20;
+    if (pixels.image.bytes && pixels.image.bytes->size() < kReleaseOnThreadBytes) return;
     try {
         std::thread([p = std::move(pixels)]() mutable { p = Pixels{}; }).detach();
     } catch (...) {
