@@ -1,3 +1,4 @@
+#include "document/area_scaler.h"
 #include "document/loader.h"
 
 #include <gtest/gtest.h>
