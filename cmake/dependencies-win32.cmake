@@ -48,8 +48,7 @@ target_link_libraries(pelmora::opengl INTERFACE opengl32)
 add_library(pelmora::codecs INTERFACE IMPORTED)
 target_link_libraries(pelmora::codecs INTERFACE pelmora_win::turbojpeg pelmora_win::png
   pelmora_win::webpdemux pelmora_win::tiff pelmora_win::gif)
-target_include_directories(pelmora::codecs INTERFACE "${_sys}/include" "${_sys}/include/libpng16"
-  "${_sys}/include/stb")
+target_include_directories(pelmora::codecs INTERFACE "${_sys}/include" "${_sys}/include/libpng16")
 
 add_library(pelmora::freetype INTERFACE IMPORTED)
 target_link_libraries(pelmora::freetype INTERFACE pelmora_win::freetype)

@@ -26,7 +26,7 @@ target_link_libraries(pelmora::opengl INTERFACE OpenGL::GL ${CMAKE_DL_LIBS})
 add_library(pelmora::codecs INTERFACE IMPORTED)
 target_link_libraries(pelmora::codecs INTERFACE PkgConfig::TURBOJPEG PkgConfig::LIBPNG PkgConfig::LIBWEBP
   PkgConfig::LIBTIFF ${GIF_LIBRARY})
-target_include_directories(pelmora::codecs INTERFACE ${GIF_INCLUDE_DIR} /usr/include/stb)
+target_include_directories(pelmora::codecs INTERFACE ${GIF_INCLUDE_DIR})
 add_library(pelmora::freetype INTERFACE IMPORTED)
 target_link_libraries(pelmora::freetype INTERFACE PkgConfig::FREETYPE)
 # The desktop's own services behind the output layer's Linux forms.

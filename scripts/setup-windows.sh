@@ -2,7 +2,7 @@
 # Builds the libraries of the Windows cross-build (static, x86_64-w64-mingw32) from Debian 12's
 # source packages into a sysroot under the Windows build tree:
 #   SDL2, libjpeg-turbo (SIMD through NASM), libpng, libwebp, libtiff, giflib, FreeType,
-#   GoogleTest (from Debian's googletest source in /usr/src/googletest) and the stb headers.
+#   GoogleTest (from Debian's googletest source in /usr/src/googletest).
 # Dear ImGui is compiled by the project's own build from the same tree as the Linux build.
 #
 # Called by scripts/setup.sh, which exports fetch_source; run alone, it hands over to setup.sh.
@@ -132,10 +132,6 @@ build_gtest() {
     cmake_lib gtest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON \
         -Dgtest_disable_pthreads=ON
 }
-build_stb() {
-    rm -rf "$sysroot/include/stb"; mkdir -p "$sysroot/include/stb"
-    cp /usr/include/stb/*.h "$sysroot/include/stb/"
-}
 
 # What each library's stamp depends on: its pinned version, its recipe and the toolchain file.
 stamp_of() {
@@ -146,7 +142,6 @@ stamp_of() {
         tiff) ver="$(src_version tiff)+jpeg$(src_version libjpeg-turbo)" ;;
         gif) ver="$(src_version giflib)" ;; freetype) ver="$(src_version freetype)" ;;
         gtest) ver="$(dpkg-query -W -f='${Version}' googletest 2>/dev/null || echo unknown)" ;;
-        stb) ver="$(dpkg-query -W -f='${Version}' libstb-dev 2>/dev/null || echo unknown)" ;;
     esac
     printf '%s\n%s\n%s\n' "$ver" "$(declare -f "build_$name" | sha1sum | cut -c1-16)" \
         "$(sha1sum < "$toolchain" | cut -c1-16)"
@@ -169,7 +164,6 @@ for pkg in libsdl2 libjpeg-turbo libpng1.6 libwebp tiff giflib freetype; do
     ensure_source "$pkg"
 done
 pids=()
-build_one stb
 build_one gif
 ( build_one jpeg && build_one tiff ) & pids+=($!)
 build_one sdl2 & pids+=($!)
