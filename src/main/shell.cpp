@@ -1,7 +1,9 @@
 #include "main/shell.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,14 +66,19 @@ std::optional<Key> key_for_scancode(SDL_Scancode sc) {
     }
 }
 
-// One batch of window events, gathered into the frame's input record.
+// The window events of one frame, gathered into the frame's input record.
 struct EventBatch {
     FrameInput input;
     bool drop_seen = false;   // the first dropped item of the frame has been looked at
     bool key_seen = false;
-    bool quit = false;        // the system asked the program to end (no window left)
-    std::optional<ImVec2> pointer;  // the last pointer position the window reported
 };
+
+// Modifier state as FrameInput carries it.
+void set_modifiers(FrameInput& in, SDL_Keymod m) {
+    in.ctrl = (m & KMOD_CTRL) != 0;
+    in.shift = (m & KMOD_SHIFT) != 0;
+    in.alt = (m & KMOD_ALT) != 0;
+}
 
 void take_event(const SDL_Event& e, SDL_Window* window, EventBatch& b) {
     ImGui_ImplSDL2_ProcessEvent(&e);
@@ -81,18 +88,14 @@ void take_event(const SDL_Event& e, SDL_Window* window, EventBatch& b) {
             if (e.window.event == SDL_WINDOWEVENT_CLOSE && e.window.windowID == SDL_GetWindowID(window))
                 b.input.close_requested = true;
             break;
-        case SDL_KEYDOWN: {
+        case SDL_KEYDOWN:
             if (auto k = key_for_scancode(e.key.keysym.scancode)) b.input.press(*k);
-            const SDL_Keymod m = static_cast<SDL_Keymod>(e.key.keysym.mod);
-            b.input.ctrl = (m & KMOD_CTRL) != 0;
-            b.input.shift = (m & KMOD_SHIFT) != 0;
-            b.input.alt = (m & KMOD_ALT) != 0;
+            set_modifiers(b.input, static_cast<SDL_Keymod>(e.key.keysym.mod));
             b.key_seen = true;
             break;
-        }
-        case SDL_MOUSEMOTION:
-            if (e.motion.windowID == SDL_GetWindowID(window))
-                b.pointer = ImVec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+        case SDL_KEYUP:
+            set_modifiers(b.input, static_cast<SDL_Keymod>(e.key.keysym.mod));
+            b.key_seen = true;
             break;
         case SDL_MOUSEWHEEL: {
             float y = e.wheel.preciseY;
@@ -114,26 +117,65 @@ void take_event(const SDL_Event& e, SDL_Window* window, EventBatch& b) {
     }
 }
 
-FrameInput current_modifiers() {
-    const SDL_Keymod m = SDL_GetModState();
+// A frame without new events: no presses, drops or wheel, but the modifiers still held.
+FrameInput held_modifiers(const FrameInput& from) {
     FrameInput in;
-    in.ctrl = (m & KMOD_CTRL) != 0;
-    in.shift = (m & KMOD_SHIFT) != 0;
-    in.alt = (m & KMOD_ALT) != 0;
+    in.ctrl = from.ctrl;
+    in.shift = from.shift;
+    in.alt = from.alt;
     return in;
 }
 
-void finish_batch(EventBatch& b) {
-    if (!b.key_seen) {
-        const FrameInput now = current_modifiers();
-        b.input.ctrl = now.ctrl;
-        b.input.shift = now.shift;
-        b.input.alt = now.alt;
-    }
+void finish_batch(EventBatch& b, SDL_Keymod held) {
+    if (!b.key_seen) set_modifiers(b.input, held);
     // With Shift the wheel scrolls sideways; with Ctrl it zooms.
     if (b.input.shift) b.input.wheel_y = 0.0f;
     if (b.input.ctrl && b.input.wheel_y != 0.0f) b.input.zoom_factor = b.input.wheel_y > 0 ? 1.1f : 1.0f / 1.1f;
 }
+
+// Events the GUI library takes one at a time, a frame each: a button, a key, a typed text. A
+// frame takes the events before such an event and the event itself (a run of wheel events ends
+// it likewise), so every press, release and key of a batch has a frame of its own, and what one
+// of them opens is drawn before the next one arrives.
+bool ends_frame_events(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT: return true;
+        default: return false;
+    }
+}
+
+// The pointer as the window itself last reported it: motion and button events carry the
+// position inside the window; leaving the window with no button held takes it away.
+struct WindowPointer {
+    std::optional<ImVec2> position;
+    std::uint32_t buttons_held = 0;
+
+    void take(const SDL_Event& e, std::uint32_t window_id) {
+        switch (e.type) {
+            case SDL_MOUSEMOTION:
+                if (e.motion.windowID == window_id)
+                    position = ImVec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                const std::uint32_t bit = e.button.button < 32 ? 1u << e.button.button : 0u;
+                buttons_held = e.type == SDL_MOUSEBUTTONDOWN ? (buttons_held | bit) : (buttons_held & ~bit);
+                if (e.button.windowID == window_id)
+                    position = ImVec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                if (e.window.windowID == window_id && e.window.event == SDL_WINDOWEVENT_LEAVE && buttons_held == 0)
+                    position = ImVec2(-FLT_MAX, -FLT_MAX);
+                break;
+            default: break;
+        }
+    }
+};
 
 struct Program {
     const ShellHooks* hooks = nullptr;
@@ -143,6 +185,8 @@ struct Program {
     std::unique_ptr<SdlGui> gui;
     UiFonts fonts;
     std::optional<AppState> state;
+    WindowPointer pointer;
+    SDL_Keymod modifiers = KMOD_NONE;  // as the last key event left them
 };
 
 // Builds the application state once the window and its OpenGL context exist. `cache` holds the
@@ -186,13 +230,22 @@ DisplayBound window_display_bound(SDL_Window* window) {
     return bound;
 }
 
-void draw_frame(Program& p, const FrameInput& input, std::optional<ImVec2> pointer = std::nullopt) {
+// The backend's frame start. Where it may, the backend adds the pointer's global position, which
+// some window systems (X11 under Xvfb among them) report late; every frame takes the window's
+// own last position instead.
+void new_backend_frame(const WindowPointer& pointer) {
+    ImVector<ImGuiInputEvent>& queue = ImGui::GetCurrentContext()->InputEventsQueue;
+    const int before = queue.Size;
+    ImGui_ImplSDL2_NewFrame();
+    for (int i = queue.Size - 1; i >= before; --i)
+        if (queue[i].Type == ImGuiInputEventType_MousePos) queue.erase(queue.Data + i);
+    if (pointer.position) ImGui::GetIO().AddMousePosEvent(pointer.position->x, pointer.position->y);
+}
+
+void draw_frame(Program& p, const FrameInput& input) {
     if (p.state->preload_cache) publish_display_bound(*p.state->preload_cache, window_display_bound(p.window));
     ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    // The backend may add the pointer's global position, which some window systems report
-    // late or offset; the window's own last motion event has the final word.
-    if (pointer) ImGui::GetIO().AddMousePosEvent(pointer->x, pointer->y);
+    new_backend_frame(p.pointer);
     ImGui::NewFrame();
     const ImVec2 size = ImGui::GetIO().DisplaySize;
     update(*p.state, *p.gui, input, Vec2{size.x, size.y});
@@ -223,56 +276,135 @@ std::string desktop_video_drivers() {
 
 bool imgui_has_queued_input() { return ImGui::GetCurrentContext()->InputEventsQueue.Size > 0; }
 
-// The places and sizes of the windows drawn in the last frame. A window that sizes itself to its
-// content settles one frame after its content changed, so while this changes from one frame to
-// the next another frame is drawn.
-std::uint64_t window_layout_signature() {
-    std::uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](float v) {
+// A fingerprint of what the last frame showed and of the GUI library's state that the next
+// frame acts on: every window's place, size and visibility (a window that sizes itself to its
+// content is hidden on its first frame and settles one frame after its content changed), the
+// draw lists, and the widget that has the pointer or the keyboard or is about to get it.
+class FrameSignature {
+public:
+    std::uint64_t value() const { return h_; }
+
+    void mix(std::uint64_t v) { h_ = (h_ ^ v) * 1099511628211ull; }
+    void mix(float v) {
         std::uint32_t bits;
         std::memcpy(&bits, &v, sizeof bits);
-        h = (h ^ bits) * 1099511628211ull;
-    };
-    for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
-        if (!w->WasActive) continue;
-        mix(w->Pos.x), mix(w->Pos.y), mix(w->Size.x), mix(w->Size.y), mix(w->ContentSize.x), mix(w->ContentSize.y);
-        mix(w->Hidden ? 1.0f : 0.0f);
+        mix(static_cast<std::uint64_t>(bits));
     }
-    return h;
+    void mix(ImVec2 v) { mix(v.x), mix(v.y); }
+    void mix(ImVec4 v) { mix(v.x), mix(v.y), mix(v.z), mix(v.w); }
+    void mix_bytes(const void* data, std::size_t size) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, b + i, 8);
+            mix(word);
+        }
+        std::uint64_t rest = 0;
+        std::memcpy(&rest, b + i, size - i);
+        mix(rest ^ size);
+    }
+
+private:
+    std::uint64_t h_ = 1469598103934665603ull;
+};
+
+std::uint64_t frame_signature() {
+    FrameSignature s;
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    for (const ImGuiWindow* w : g.Windows) {
+        if (!w->WasActive) continue;
+        s.mix(w->Pos), s.mix(w->Size), s.mix(w->ContentSize);
+        s.mix(static_cast<std::uint64_t>(w->Hidden));
+    }
+    s.mix(static_cast<std::uint64_t>(g.ActiveId)), s.mix(static_cast<std::uint64_t>(g.HoveredId));
+    s.mix(static_cast<std::uint64_t>(g.NavId)), s.mix(static_cast<std::uint64_t>(g.NavActivateId));
+    s.mix(static_cast<std::uint64_t>(g.NavMoveSubmitted)), s.mix(static_cast<std::uint64_t>(g.IO.WantTextInput));
+    if (const ImDrawData* d = ImGui::GetDrawData()) {
+        s.mix(d->DisplaySize);
+        for (const ImDrawList* list : d->CmdLists) {
+            s.mix_bytes(list->VtxBuffer.Data, static_cast<std::size_t>(list->VtxBuffer.Size) * sizeof(ImDrawVert));
+            s.mix_bytes(list->IdxBuffer.Data, static_cast<std::size_t>(list->IdxBuffer.Size) * sizeof(ImDrawIdx));
+            for (const ImDrawCmd& cmd : list->CmdBuffer) {
+                s.mix(cmd.ClipRect);
+                s.mix(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(cmd.UserCallback)));
+                const ImTextureID texture = cmd.GetTexID();
+                s.mix_bytes(&texture, sizeof texture);
+                s.mix(static_cast<std::uint64_t>(cmd.ElemCount)), s.mix(static_cast<std::uint64_t>(cmd.IdxOffset));
+                s.mix(static_cast<std::uint64_t>(cmd.VtxOffset));
+            }
+        }
+    }
+    return s.value();
 }
 
-void run_event_loop(Program& p) {
-    // The first frames: an auto-sized window measures itself on its first frame.
-    for (int i = 0; i < 2; ++i) {
+enum class LoopEnd { GoOn, Close };
+
+// Draws the frame of `input`, then, as long as a frame changed anything on screen or in the GUI
+// library's state (or the library still holds queued input, or a window command asked for
+// one), more frames, at most a bounded number: a window opened by a click is drawn whole, a
+// closed one disappears, and a field opened with the keyboard holds it, before the next input.
+// `last` is the signature of the frame before.
+LoopEnd draw_until_settled(Program& p, const FrameInput& input, std::uint64_t& last) {
+    constexpr int max_frames = 12;
+    for (int frames = 0; frames < max_frames; ++frames) {
         p.gui->begin_frame();
-        draw_frame(p, FrameInput{});
-        if (p.hook_ended) return;
+        draw_frame(p, frames == 0 ? input : held_modifiers(input));
+        if (p.gui->close_requested_by_program() || p.hook_ended) return LoopEnd::Close;
+        if (frames == 0 && input.close_requested && !p.gui->close_cancelled()) return LoopEnd::Close;
+        const std::uint64_t now = frame_signature();
+        const bool changed = now != last;
+        last = now;
+        const bool extra = p.gui->take_extra_frame_request();
+        if (!changed && !extra && !imgui_has_queued_input() && frames >= 1) break;
     }
+    return LoopEnd::GoOn;
+}
+
+bool is_key_event(const SDL_Event& e) { return e.type == SDL_KEYDOWN || e.type == SDL_KEYUP; }
+
+void run_event_loop(Program& p) {
+    p.modifiers = SDL_GetModState();
+    std::uint64_t last = 0;
+    // The first frames: an auto-sized window measures itself on its first frame.
+    if (draw_until_settled(p, FrameInput{}, last) == LoopEnd::Close) return;
+    const std::uint32_t window_id = SDL_GetWindowID(p.window);
+    std::deque<SDL_Event> events;
     for (;;) {
-        EventBatch batch;
         SDL_Event e;
         if (!wait_for_event(p.window, e)) return;
-        take_event(e, p.window, batch);
-        while (SDL_PollEvent(&e)) take_event(e, p.window, batch);
-        finish_batch(batch);
+        events.push_back(e);
+        while (SDL_PollEvent(&e)) events.push_back(e);
+        // Without key events in the batch the modifiers are as the window system has them now.
+        if (std::none_of(events.begin(), events.end(), is_key_event)) p.modifiers = SDL_GetModState();
 
-        // The batch's frame, then the frames ImGui needs to settle (queued input it spreads over
-        // frames, windows that measure themselves first, effects of window commands).
-        int frames = 0;
-        std::uint64_t layout = window_layout_signature();
-        bool layout_changed = false;
-        do {
-            p.gui->begin_frame();
-            const FrameInput input = frames == 0 ? batch.input : current_modifiers();
-            draw_frame(p, input, frames == 0 ? batch.pointer : std::nullopt);
-            if (p.gui->close_requested_by_program() || p.hook_ended) return;
-            if (frames == 0 && batch.input.close_requested && !p.gui->close_cancelled()) return;
-            ++frames;
-            const std::uint64_t now = window_layout_signature();
-            layout_changed = now != layout;
-            layout = now;
-        } while (frames < 2 || imgui_has_queued_input() || p.gui->take_extra_frame_request() ||
-                 (layout_changed && frames < 8));
+        while (!events.empty()) {
+            EventBatch batch;
+            bool wheel_run = false;
+            while (!events.empty()) {
+                const SDL_Event next = events.front();
+                if (wheel_run && next.type != SDL_MOUSEWHEEL) break;
+                events.pop_front();
+                p.pointer.take(next, window_id);
+                // A button acts where the window says it happened, whatever the pointer did before.
+                if ((next.type == SDL_MOUSEBUTTONDOWN || next.type == SDL_MOUSEBUTTONUP) &&
+                    next.button.windowID == window_id)
+                    ImGui::GetIO().AddMousePosEvent(static_cast<float>(next.button.x), static_cast<float>(next.button.y));
+                if (is_key_event(next)) p.modifiers = static_cast<SDL_Keymod>(next.key.keysym.mod);
+                take_event(next, p.window, batch);
+                if (next.type == SDL_MOUSEWHEEL) {
+                    wheel_run = true;
+                } else if (ends_frame_events(next)) {
+                    break;
+                }
+            }
+            finish_batch(batch, p.modifiers);
+            if (draw_until_settled(p, batch.input, last) == LoopEnd::Close) {
+                for (SDL_Event& left : events)
+                    if (left.type == SDL_DROPFILE || left.type == SDL_DROPTEXT) SDL_free(left.drop.file);
+                return;
+            }
+        }
     }
 }
 

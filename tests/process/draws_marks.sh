@@ -80,15 +80,10 @@ stroke() {
 }
 
 
-# click_with KEY PX PY: a click at a picture point with the tool of KEY. Under Xvfb the pointer
-# position that SDL reports without a button held lags behind xdotool's moves until a button
-# event, so a first click with the view tool (where a single click does nothing) brings it up
-# to date.
+# click_with KEY PX PY: a click at a picture point with the tool of KEY.
 click_with() {
-  key v
-  xdotool mousemove $((X0 + $2)) $((Y0 + $3)); sleep 0.1
-  xdotool click 1; sleep 0.5
   key "$1"
+  xdotool mousemove $((X0 + $2)) $((Y0 + $3)); sleep 0.1
   xdotool click 1; sleep 0.3
 }
 
@@ -103,7 +98,6 @@ for theme in light dark; do
   # A memo: the memo tool's click opens the editor; typed text and Ctrl+Enter put it on the
   # picture on its note.
   click_with t 150 15
-  xdotool mousemove_relative 1 0; sleep 0.1; xdotool mousemove_relative -- -1 0; sleep 0.1
   xdotool type --delay 30 "Memo 42"; sleep 0.1
   key ctrl+Return
   sleep 0.2
