@@ -58,19 +58,23 @@ for theme in light dark; do
   start_viewer
   wait_for_title "모아빛 이미지 뷰어"
   shoot "empty-$theme"
-  read -r OW OH OX OY <<<"$(box "$SHOT" "rgb(37,99,235)" 0)"
+  eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
+  # The empty screen's card stands in the view's centre, below the window's centre.
+  read -r OW OH OX OY <<<"$(box "$SHOT" "rgb(37,99,235)" 0 "${WIDTH}x$((HEIGHT / 2))+$X+$((Y + HEIGHT / 2))")"
   [ -n "${OW:-}" ] || fail "no open button on the empty screen ($theme)"
   # The help button stands right of the open button, on its row.
   xdotool mousemove $((OX + OW + 90)) $((OY + OH / 2)); sleep 0.3
   xdotool click 1
   settled "help-$theme"
-  # The close button, the one standard button of the help window's lower half.
-  read -r CW CH CX CY <<<"$(box "$SHOT" "$BUTTON" 0 "1600x500+0+500")"
+  # The close button, the one standard button of the help window's lower half (the window is
+  # 610 x 490 points, centred on the main window).
+  HELP_LOWER="610x245+$((X + WIDTH / 2 - 305))+$((Y + HEIGHT / 2))"
+  read -r CW CH CX CY <<<"$(box "$SHOT" "$BUTTON" 0 "$HELP_LOWER")"
   [ -n "${CW:-}" ] || fail "the help button's click did not show the help window and its close button ($theme)"
   xdotool mousemove $((CX + CW / 2)) $((CY + CH / 2)); sleep 0.3
   xdotool click 1
   settled "closed-$theme"
-  [ -z "$(box "$SHOT" "$BUTTON" 0 "1600x500+0+500")" ] || fail "the help window stayed after its close click ($theme)"
+  [ -z "$(box "$SHOT" "$BUTTON" 0 "$HELP_LOWER")" ] || fail "the help window stayed after its close click ($theme)"
   close_viewer
   wait_exit
   [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE ($theme)"
