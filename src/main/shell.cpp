@@ -134,9 +134,9 @@ void finish_batch(EventBatch& b, SDL_Keymod held) {
 }
 
 // Events the GUI library takes one at a time, a frame each: a button, a key, a typed text. A
-// frame takes the events before such an event and the event itself (a run of wheel events ends
-// it likewise), so every press, release and key of a batch has a frame of its own, and what one
-// of them opens is drawn before the next one arrives.
+// frame takes such an event with the window events before it, and a run of wheel events counts
+// as one; pointer moves before it get a frame of their own. So every press, release and key of
+// a batch has a frame of its own, and what one of them opens is drawn before the next arrives.
 bool ends_frame_events(const SDL_Event& e) {
     switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
@@ -381,9 +381,14 @@ void run_event_loop(Program& p) {
         while (!events.empty()) {
             EventBatch batch;
             bool wheel_run = false;
+            bool moved = false;
             while (!events.empty()) {
                 const SDL_Event next = events.front();
                 if (wheel_run && next.type != SDL_MOUSEWHEEL) break;
+                // The pointer's moves before a button, a key or the wheel get a frame of their
+                // own first: a drag is seen moving while the button is held.
+                if (moved && (ends_frame_events(next) || (next.type == SDL_MOUSEWHEEL && !wheel_run))) break;
+                if (next.type == SDL_MOUSEMOTION) moved = true;
                 events.pop_front();
                 p.pointer.take(next, window_id);
                 // A button acts where the window says it happened, whatever the pointer did before.

@@ -33,6 +33,15 @@ box() {
   if [ -n "${4:-}" ]; then ox=${4#*+}; oy=${ox#*+}; ox=${ox%+*}; fi
   echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]} $((BASH_REMATCH[3] + ox)) $((BASH_REMATCH[4] + oy))"
 }
+# shoot_until NAME CHECK: screenshots until CHECK holds for one (the window's title is set before
+# its first frame is drawn), for a few seconds at most.
+shoot_until() {
+  for _ in $(seq 1 20); do
+    shoot "$1"
+    "$2" && return 0
+  done
+  return 1
+}
 # same SHOT SHOT: the two screenshots are equal.
 same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = 0 ]; }
 # nudge: moves the pointer away and back, which makes the program draw again.
@@ -57,11 +66,13 @@ for theme in light dark; do
   # The help window, opened and closed by clicks.
   start_viewer
   wait_for_title "모아빛 이미지 뷰어"
-  shoot "empty-$theme"
   eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
   # The empty screen's card stands in the view's centre, below the window's centre.
-  read -r OW OH OX OY <<<"$(box "$SHOT" "rgb(37,99,235)" 0 "${WIDTH}x$((HEIGHT / 2))+$X+$((Y + HEIGHT / 2))")"
-  [ -n "${OW:-}" ] || fail "no open button on the empty screen ($theme)"
+  open_button() {
+    read -r OW OH OX OY <<<"$(box "$SHOT" "rgb(37,99,235)" 0 "${WIDTH}x$((HEIGHT / 2))+$X+$((Y + HEIGHT / 2))")"
+    [ -n "${OW:-}" ]
+  }
+  shoot_until "empty-$theme" open_button || fail "no open button on the empty screen ($theme)"
   # The help button stands right of the open button, on its row.
   xdotool mousemove $((OX + OW + 90)) $((OY + OH / 2)); sleep 0.3
   xdotool click 1
@@ -82,9 +93,11 @@ for theme in light dark; do
   # Memos: one typed right after its click, one after a pause.
   start_viewer "$pics/plain.png"
   wait_for_title "plain.png - 모아빛 이미지 뷰어"
-  shoot "picture-$theme"
-  read -r PW PH X0 Y0 <<<"$(box "$SHOT" "rgb(64,128,192)" 1%)"
-  [ "${PW:-0}" = 600 ] && [ "${PH:-0}" = 400 ] || fail "picture not found at actual size ($theme)"
+  picture() {
+    read -r PW PH X0 Y0 <<<"$(box "$SHOT" "rgb(64,128,192)" 1%)"
+    [ "${PW:-0}" = 600 ] && [ "${PH:-0}" = 400 ]
+  }
+  shoot_until "picture-$theme" picture || fail "picture not found at actual size ($theme)"
   xdotool key --window "$WINDOW" t; sleep 0.2
   xdotool mousemove $((X0 + 100)) $((Y0 + 100)); sleep 0.3
   xdotool click 1 type --delay 1 abc; sleep 0.3
