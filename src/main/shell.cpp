@@ -153,6 +153,7 @@ bool ends_frame_events(const SDL_Event& e) {
 struct WindowPointer {
     std::optional<ImVec2> position;
     std::uint32_t buttons_held = 0;
+    bool fresh_press = false;  // a button went down and the pointer has not moved since
 
     void take(const SDL_Event& e, std::uint32_t window_id) {
         switch (e.type) {
@@ -164,6 +165,7 @@ struct WindowPointer {
             case SDL_MOUSEBUTTONUP: {
                 const std::uint32_t bit = e.button.button < 32 ? 1u << e.button.button : 0u;
                 buttons_held = e.type == SDL_MOUSEBUTTONDOWN ? (buttons_held | bit) : (buttons_held & ~bit);
+                fresh_press = e.type == SDL_MOUSEBUTTONDOWN;
                 if (e.button.windowID == window_id)
                     position = ImVec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 break;
@@ -345,8 +347,10 @@ enum class LoopEnd { GoOn, Close };
 // one), more frames, at most a bounded number: a window opened by a click is drawn whole, a
 // closed one disappears, and a field opened with the keyboard holds it, before the next input.
 // `last` is the signature of the frame before.
-LoopEnd draw_until_settled(Program& p, const FrameInput& input, std::uint64_t& last) {
-    constexpr int max_frames = 12;
+// With `settle` false only the frame of `input` is drawn: the caller has more pointer moves
+// waiting, whose frame follows at once.
+LoopEnd draw_until_settled(Program& p, const FrameInput& input, std::uint64_t& last, bool settle = true) {
+    const int max_frames = settle ? 12 : 1;
     for (int frames = 0; frames < max_frames; ++frames) {
         p.gui->begin_frame();
         draw_frame(p, frames == 0 ? input : held_modifiers(input));
@@ -362,6 +366,15 @@ LoopEnd draw_until_settled(Program& p, const FrameInput& input, std::uint64_t& l
 }
 
 bool is_key_event(const SDL_Event& e) { return e.type == SDL_KEYDOWN || e.type == SDL_KEYUP; }
+
+// Whether the next event waiting (after taking in what has arrived meanwhile) is a pointer
+// move. Then the frames of a drag need not settle one by one: the next one follows at once, and
+// the program keeps up with the pointer.
+bool move_waiting(std::deque<SDL_Event>& events) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) events.push_back(e);
+    return !events.empty() && events.front().type == SDL_MOUSEMOTION;
+}
 
 void run_event_loop(Program& p) {
     p.modifiers = SDL_GetModState();
@@ -388,6 +401,9 @@ void run_event_loop(Program& p) {
                 // The pointer's moves before a button, a key or the wheel get a frame of their
                 // own first: a drag is seen moving while the button is held.
                 if (moved && (ends_frame_events(next) || (next.type == SDL_MOUSEWHEEL && !wheel_run))) break;
+                // The first move after a press, too: a drag is recognised where it began, not
+                // wherever the pointer had got to by the time the program could look.
+                if (moved && next.type == SDL_MOUSEMOTION && p.pointer.fresh_press) break;
                 if (next.type == SDL_MOUSEMOTION) moved = true;
                 events.pop_front();
                 p.pointer.take(next, window_id);
@@ -403,8 +419,9 @@ void run_event_loop(Program& p) {
                     break;
                 }
             }
+            if (moved) p.pointer.fresh_press = false;
             finish_batch(batch, p.modifiers);
-            if (draw_until_settled(p, batch.input, last) == LoopEnd::Close) {
+            if (draw_until_settled(p, batch.input, last, !move_waiting(events)) == LoopEnd::Close) {
                 for (SDL_Event& left : events)
                     if (left.type == SDL_DROPFILE || left.type == SDL_DROPTEXT) SDL_free(left.drop.file);
                 return;
