@@ -311,33 +311,42 @@ private:
     std::uint64_t h_ = 1469598103934665603ull;
 };
 
-std::uint64_t frame_signature() {
-    FrameSignature s;
+// What the last frame showed, in two parts: what decides where the next input lands (every
+// window's place, size and visibility, and the widget that has the keyboard or the pointer's
+// press or is about to get it) and the draw lists.
+struct FrameState {
+    std::uint64_t layout = 0;
+    std::uint64_t drawn = 0;
+};
+
+FrameState frame_state() {
+    FrameSignature layout, drawn;
     const ImGuiContext& g = *ImGui::GetCurrentContext();
     for (const ImGuiWindow* w : g.Windows) {
         if (!w->WasActive) continue;
-        s.mix(w->Pos), s.mix(w->Size), s.mix(w->ContentSize);
-        s.mix(static_cast<std::uint64_t>(w->Hidden));
+        layout.mix(w->Pos), layout.mix(w->Size), layout.mix(w->ContentSize);
+        layout.mix(static_cast<std::uint64_t>(w->Hidden));
     }
-    s.mix(static_cast<std::uint64_t>(g.ActiveId)), s.mix(static_cast<std::uint64_t>(g.HoveredId));
-    s.mix(static_cast<std::uint64_t>(g.NavId)), s.mix(static_cast<std::uint64_t>(g.NavActivateId));
-    s.mix(static_cast<std::uint64_t>(g.NavMoveSubmitted)), s.mix(static_cast<std::uint64_t>(g.IO.WantTextInput));
+    layout.mix(static_cast<std::uint64_t>(g.ActiveId)), layout.mix(static_cast<std::uint64_t>(g.NavId));
+    layout.mix(static_cast<std::uint64_t>(g.NavActivateId)), layout.mix(static_cast<std::uint64_t>(g.NavMoveSubmitted));
+    layout.mix(static_cast<std::uint64_t>(g.IO.WantTextInput));
+    drawn.mix(static_cast<std::uint64_t>(g.HoveredId));
     if (const ImDrawData* d = ImGui::GetDrawData()) {
-        s.mix(d->DisplaySize);
+        drawn.mix(d->DisplaySize);
         for (const ImDrawList* list : d->CmdLists) {
-            s.mix_bytes(list->VtxBuffer.Data, static_cast<std::size_t>(list->VtxBuffer.Size) * sizeof(ImDrawVert));
-            s.mix_bytes(list->IdxBuffer.Data, static_cast<std::size_t>(list->IdxBuffer.Size) * sizeof(ImDrawIdx));
+            drawn.mix_bytes(list->VtxBuffer.Data, static_cast<std::size_t>(list->VtxBuffer.Size) * sizeof(ImDrawVert));
+            drawn.mix_bytes(list->IdxBuffer.Data, static_cast<std::size_t>(list->IdxBuffer.Size) * sizeof(ImDrawIdx));
             for (const ImDrawCmd& cmd : list->CmdBuffer) {
-                s.mix(cmd.ClipRect);
-                s.mix(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(cmd.UserCallback)));
+                drawn.mix(cmd.ClipRect);
+                drawn.mix(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(cmd.UserCallback)));
                 const ImTextureID texture = cmd.GetTexID();
-                s.mix_bytes(&texture, sizeof texture);
-                s.mix(static_cast<std::uint64_t>(cmd.ElemCount)), s.mix(static_cast<std::uint64_t>(cmd.IdxOffset));
-                s.mix(static_cast<std::uint64_t>(cmd.VtxOffset));
+                drawn.mix_bytes(&texture, sizeof texture);
+                drawn.mix(static_cast<std::uint64_t>(cmd.ElemCount)), drawn.mix(static_cast<std::uint64_t>(cmd.IdxOffset));
+                drawn.mix(static_cast<std::uint64_t>(cmd.VtxOffset));
             }
         }
     }
-    return s.value();
+    return {layout.value(), drawn.value()};
 }
 
 enum class LoopEnd { GoOn, Close };
@@ -346,39 +355,40 @@ enum class LoopEnd { GoOn, Close };
 // library's state (or the library still holds queued input, or a window command asked for
 // one), more frames, at most a bounded number: a window opened by a click is drawn whole, a
 // closed one disappears, and a field opened with the keyboard holds it, before the next input.
-// `last` is the signature of the frame before.
-// With `settle` false only the frame of `input` is drawn: the caller has more pointer moves
-// waiting, whose frame follows at once.
-LoopEnd draw_until_settled(Program& p, const FrameInput& input, std::uint64_t& last, bool settle = true) {
-    const int max_frames = settle ? 12 : 1;
+// With more input already waiting (`input_waiting`), whose frame follows at once, only a change
+// of the windows or of the widget holding the keyboard is settled first, as it decides where
+// that input lands; so the program keeps up with a drag or fast typing. `last` is the state of
+// the frame before.
+LoopEnd draw_until_settled(Program& p, const FrameInput& input, FrameState& last, bool input_waiting = false) {
+    constexpr int max_frames = 12;
     for (int frames = 0; frames < max_frames; ++frames) {
         p.gui->begin_frame();
         draw_frame(p, frames == 0 ? input : held_modifiers(input));
         if (p.gui->close_requested_by_program() || p.hook_ended) return LoopEnd::Close;
         if (frames == 0 && input.close_requested && !p.gui->close_cancelled()) return LoopEnd::Close;
-        const std::uint64_t now = frame_signature();
-        const bool changed = now != last;
+        const FrameState now = frame_state();
+        const bool layout_changed = now.layout != last.layout;
+        const bool changed = layout_changed || now.drawn != last.drawn;
         last = now;
-        const bool extra = p.gui->take_extra_frame_request();
-        if (!changed && !extra && !imgui_has_queued_input() && frames >= 1) break;
+        const bool pending = p.gui->take_extra_frame_request() || imgui_has_queued_input();
+        if (!changed && !pending) break;
+        if (input_waiting && !layout_changed && !pending) break;
     }
     return LoopEnd::GoOn;
 }
 
 bool is_key_event(const SDL_Event& e) { return e.type == SDL_KEYDOWN || e.type == SDL_KEYUP; }
 
-// Whether the next event waiting (after taking in what has arrived meanwhile) is a pointer
-// move. Then the frames of a drag need not settle one by one: the next one follows at once, and
-// the program keeps up with the pointer.
-bool move_waiting(std::deque<SDL_Event>& events) {
+// Whether more events are waiting, after taking in what has arrived meanwhile.
+bool more_events_waiting(std::deque<SDL_Event>& events) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) events.push_back(e);
-    return !events.empty() && events.front().type == SDL_MOUSEMOTION;
+    return !events.empty();
 }
 
 void run_event_loop(Program& p) {
     p.modifiers = SDL_GetModState();
-    std::uint64_t last = 0;
+    FrameState last;
     // The first frames: an auto-sized window measures itself on its first frame.
     if (draw_until_settled(p, FrameInput{}, last) == LoopEnd::Close) return;
     const std::uint32_t window_id = SDL_GetWindowID(p.window);
@@ -421,7 +431,7 @@ void run_event_loop(Program& p) {
             }
             if (moved) p.pointer.fresh_press = false;
             finish_batch(batch, p.modifiers);
-            if (draw_until_settled(p, batch.input, last, !move_waiting(events)) == LoopEnd::Close) {
+            if (draw_until_settled(p, batch.input, last, more_events_waiting(events)) == LoopEnd::Close) {
                 for (SDL_Event& left : events)
                     if (left.type == SDL_DROPFILE || left.type == SDL_DROPTEXT) SDL_free(left.drop.file);
                 return;

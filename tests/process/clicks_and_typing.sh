@@ -46,10 +46,16 @@ shoot_until() {
 same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = 0 ]; }
 # nudge: moves the pointer away and back, which makes the program draw again.
 nudge() { xdotool mousemove_relative 1 0; sleep 0.1; xdotool mousemove_relative -- -1 0; }
-# settled NAME: a screenshot, then another after a nudge; the first must already be final.
+# settled NAME: screenshots until the screen stays as it is (a busy machine may be slow to
+# draw), then another after a nudge; the screen must already have been final.
 settled() {
-  shoot "$1"
-  local first=$SHOT
+  local first="$WORK/$1.png" _
+  shoot "$1-previous"
+  for _ in $(seq 1 20); do
+    shoot "$1"
+    same "$WORK/$1-previous.png" "$SHOT" && break
+    cp "$SHOT" "$WORK/$1-previous.png"
+  done
   nudge
   shoot "$1-again"
   same "$first" "$SHOT" || fail "$1: the screen changed only after the pointer moved ($theme)"
@@ -108,12 +114,13 @@ for theme in light dark; do
   xdotool type --delay 30 abc; sleep 0.3
   xdotool key --window "$WINDOW" ctrl+Return
   xdotool mousemove $((X0 + 590)) $((Y0 + 390))
-  shoot "memos-$theme"
   red="rgb(235,45,45)"
-  read -r AW AH AX AY <<<"$(box "$SHOT" "$red" 12% "200x60+$((X0 + 80))+$((Y0 + 80))")"
-  read -r BW BH BX BY <<<"$(box "$SHOT" "$red" 12% "200x60+$((X0 + 80))+$((Y0 + 230))")"
-  [ -n "${AW:-}" ] || fail "no memo at the click point ($theme)"
-  [ -n "${BW:-}" ] || fail "no memo at the second click point ($theme)"
+  memos() {
+    read -r AW AH AX AY <<<"$(box "$SHOT" "$red" 12% "200x60+$((X0 + 80))+$((Y0 + 80))")"
+    read -r BW BH BX BY <<<"$(box "$SHOT" "$red" 12% "200x60+$((X0 + 80))+$((Y0 + 230))")"
+    [ -n "${AW:-}" ] && [ -n "${BW:-}" ]
+  }
+  shoot_until "memos-$theme" memos || fail "no memos at the click points: '${AW:-}' '${BW:-}' ($theme)"
   # The text starts just right of and below the point clicked.
   for v in $((AX - X0 - 100)) $((AY - Y0 - 100)) $((BX - X0 - 100)) $((BY - Y0 - 250)); do
     [ "$v" -ge 0 ] && [ "$v" -le 12 ] || fail "memo text at ($AX,$AY) and ($BX,$BY), clicked at picture (100,100) and (100,250) ($theme)"
