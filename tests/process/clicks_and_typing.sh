@@ -126,9 +126,6 @@ for theme in light dark; do
     [ "$v" -ge 0 ] && [ "$v" -le 12 ] || fail "memo text at ($AX,$AY) and ($BX,$BY), clicked at picture (100,100) and (100,250) ($theme)"
   done
   [ "$AW" = "$BW" ] || fail "the memo typed at once is $AW wide, the one typed after a pause $BW ($theme)"
-  close_viewer
-  for _ in $(seq 1 20); do kill -0 "$VIEWER_PID" 2>/dev/null || break; sleep 0.05; done
-  kill -KILL "$VIEWER_PID" 2>/dev/null || true
-  wait "$VIEWER_PID" 2>/dev/null || true
+  end_viewer
 done
 echo ok

@@ -171,9 +171,6 @@ for theme in light dark; do
 
   # With marks on the picture a close (and the terminate signal, which arrives as one) is held
   # back for the unsaved-changes question; this run ends here either way.
-  close_viewer
-  for _ in $(seq 1 20); do kill -0 "$VIEWER_PID" 2>/dev/null || break; sleep 0.05; done
-  kill -KILL "$VIEWER_PID" 2>/dev/null || true
-  wait "$VIEWER_PID" 2>/dev/null || true
+  end_viewer
 done
 echo ok

@@ -37,6 +37,14 @@ start_viewer() {
 close_viewer() {
   "${PELMORA_X11_CLOSE:?}" "$WINDOW" || fail "could not send the close request"
 }
+# end_viewer: a close request, then the viewer ended for sure (one with marks on its picture holds
+# the close back for the unsaved-changes question).
+end_viewer() {
+  close_viewer
+  for _ in $(seq 1 20); do kill -0 "$VIEWER_PID" 2>/dev/null || break; sleep 0.05; done
+  kill -KILL "$VIEWER_PID" 2>/dev/null || true
+  wait "$VIEWER_PID" 2>/dev/null || true
+}
 # wait_exit: waits for the viewer to end and sets EXIT_CODE.
 wait_exit() {
   EXIT_CODE=0
