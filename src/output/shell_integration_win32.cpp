@@ -4,11 +4,11 @@
 // notice; the settings page opened through ShellExecuteW, else Explorer from the Windows folder.
 #include "output/shell_integration.h"
 
-#include <shellapi.h>
-#include <shlobj.h>
-
 #include "output/file_manager.h"
 #include "output/win32_programs.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
 
 namespace pelmora {
 namespace {
