@@ -74,7 +74,7 @@ protected:
     }
     testing::RecordingShell shell;
     AppState state = make_app_state(Settings{}, nullptr);
-    fs::path exe = fs::path("Moabich Viewer") / "사진 보기.exe";
+    fs::path exe = fs::path(u8"Moabich Viewer") / u8"사진 보기.exe";
 };
 
 TEST_F(WindowsRegistrationTest, ARenamedExecutableRegistersUnderItsOwnNameThenOpensTheSettingsPage) {
