@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "base/maker.h"
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "support/fake_gui.h"
@@ -14,7 +15,6 @@
 #include "support/picture_fixtures.h"
 #include "support/recording_painter.h"
 #include "support/stand_in_picture.h"
-#include "ui/maker.h"
 #include "ui/painter_imgui.h"
 
 namespace pelmora {

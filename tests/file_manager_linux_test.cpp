@@ -12,6 +12,7 @@
 
 #include "output/file_manager.h"
 #include "support/picture_fixtures.h"
+#include "support/scoped_env.h"
 
 namespace pelmora {
 namespace {
@@ -24,29 +25,6 @@ constexpr const char* kIntrospection =
     "<arg type='s' name='startup_id' direction='in'/></method>"
     "</interface></node>";
 
-// Sets an environment variable for the life of the value and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_.c_str(), old_->c_str(), 1);
-        } else {
-            unsetenv(name_.c_str());
-        }
-    }
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 // A private dbus-daemon (its address in DBUS_SESSION_BUS_ADDRESS while it runs), optionally
 // with a file manager on it that records what it was asked to show.
@@ -179,10 +157,10 @@ TEST(FileManagerLinux, ReportsWhenNeitherTheFileManagerNorAFolderHandlerAnswers)
     // An empty desktop: no application is registered for folders.
     const std::string empty = (dir / "empty").string();
     fs::create_directories(empty);
-    ScopedEnv data_home("XDG_DATA_HOME", empty.c_str());
-    ScopedEnv data_dirs("XDG_DATA_DIRS", empty.c_str());
-    ScopedEnv config_home("XDG_CONFIG_HOME", empty.c_str());
-    ScopedEnv config_dirs("XDG_CONFIG_DIRS", empty.c_str());
+    testing::ScopedEnv data_home("XDG_DATA_HOME", empty.c_str());
+    testing::ScopedEnv data_dirs("XDG_DATA_DIRS", empty.c_str());
+    testing::ScopedEnv config_home("XDG_CONFIG_HOME", empty.c_str());
+    testing::ScopedEnv config_dirs("XDG_CONFIG_DIRS", empty.c_str());
 
     PrivateBus bus(false);
     const auto error = native_show_in_file_manager(file);

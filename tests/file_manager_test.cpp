@@ -96,6 +96,33 @@ TEST(FileManagerQuoting, ExplorerGetsOneSelectArgumentWithThePathInQuotes) {
     }
 }
 
+// A whole command line, as reg is started with it: empty arguments stay arguments, quotes and
+// the backslashes before them are escaped, and the parser reads every argument back.
+TEST(FileManagerQuoting, AWholeCommandLineKeepsEveryArgument) {
+    const std::string program = R"(C:\Windows\System32\reg.exe)";
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"add", R"(HKCU\Software\Classes\.jpg\OpenWithProgids)", "/v", "MoabichImageViewer.Image", "/d", "", "/f"},
+         R"(C:\Windows\System32\reg.exe add HKCU\Software\Classes\.jpg\OpenWithProgids /v MoabichImageViewer.Image /d "" /f)"},
+        {{"add", "/ve", "/d", R"("C:\Program Files\Moabich\pelmora.exe" "%1")", "/f"},
+         R"(C:\Windows\System32\reg.exe add /ve /d "\"C:\Program Files\Moabich\pelmora.exe\" \"%1\"" /f)"},
+        {{R"(C:\my dir\)", "모아빛 이미지 뷰어"}, R"(C:\Windows\System32\reg.exe "C:\my dir\\" "모아빛 이미지 뷰어")"},
+        {{}, R"(C:\Windows\System32\reg.exe)"},
+    };
+    for (const Case& c : cases) {
+        const std::string line = windows_command_line<char>(program, c.args);
+        EXPECT_EQ(line, c.line);
+        std::vector<std::string> all = {program};
+        all.insert(all.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(split_command_line(line), all) << line;
+    }
+    // A program path with a blank is quoted too.
+    EXPECT_EQ(windows_command_line<char>(R"(C:\Program Files\x.exe)", {"a"}), R"("C:\Program Files\x.exe" a)");
+}
+
 #ifdef _WIN32
 // The same lines read back by the system's own parser.
 TEST(FileManagerQuoting, TheSystemParserReadsTheArgumentsBack) {

@@ -10,6 +10,8 @@
 #include "output/settings.h"
 #include "support/fake_gui.h"
 #include "support/imgui_headless.h"
+#include "support/recording_shell.h"
+#include "support/scoped_env.h"
 #include "ui/file_info_window.h"
 #include "ui/fonts.h"
 #include "ui/memo_editor.h"
@@ -173,6 +175,37 @@ TEST_F(HelpWindowTest, OneEscapeClosesEveryOpenWindowInOneFrame) {
     EXPECT_FALSE(state.memo_editor);
     EXPECT_FALSE(state.pending_action);
     EXPECT_TRUE(state.edits.empty());
+}
+
+// The register button at the foot of the first page registers the viewer as the default
+// application (through the recording shell) and leaves the window open on its page. The button
+// is the page's last item, at least 230 x 32 points from the page's left edge.
+TEST_F(HelpWindowTest, TheRegisterButtonRegistersAndLeavesTheWindowOpen) {
+    testing::RecordingShell shell;
+#ifndef _WIN32
+    const std::filesystem::path data = std::filesystem::temp_directory_path() / "pelmora-help-register";
+    testing::ScopedEnv data_home("XDG_DATA_HOME", data.c_str());
+#endif
+    show();
+    ImGuiWindow* page = nullptr;
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if (w->ParentWindow == window() && std::string_view(w->Name).find("##help_page") != std::string_view::npos)
+            page = w;
+    ASSERT_NE(page, nullptr);
+    EXPECT_LE(page->DC.CursorMaxPos.y, page->Pos.y + page->Size.y);  // the page does not scroll
+    // Near the button's far corner: inside only when it is as large as it must be.
+    imgui.click(ImVec2(page->DC.CursorStartPos.x + 226.0f, page->DC.CursorMaxPos.y - 30.0f), body());
+#ifdef _WIN32
+    EXPECT_EQ(shell.reg_runs.size(), 43u);
+#else
+    EXPECT_EQ(shell.defaults.size(), 6u);
+    std::filesystem::remove_all(data);
+#endif
+    EXPECT_FALSE(state.status.empty());
+    EXPECT_TRUE(state.help_open);
+    EXPECT_EQ(state.help_tab, 0);
+    imgui.frame(body());
+    EXPECT_TRUE(imgui.window_shown(kHelpTitle));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "ui/window_icon.h"
+#include "base/window_icon.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "app/bar_actions.h"
 
 #include "app/commands.h"
+#include "base/maker.h"
 #include "document/crop_rotate.h"
 #include "document/edit_history.h"
 #include "document/loader.h"
@@ -12,7 +13,6 @@
 #include "output/rename.h"
 #include "output/shell_integration.h"
 #include "ui/central_view.h"
-#include "ui/maker.h"
 #include "ui/pending_action.h"
 
 namespace pelmora {

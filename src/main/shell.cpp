@@ -20,6 +20,7 @@
 #include "app/frame.h"
 #include "app/startup.h"
 #include "base/app_state.h"
+#include "base/window_icon.h"
 #include "document/catalogue.h"
 #include "document/font_face.h"
 #include "document/preload.h"
@@ -29,7 +30,6 @@
 #include "output/settings.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"
-#include "ui/window_icon.h"
 
 namespace pelmora {
 namespace {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/app_state.h"
 
@@ -59,6 +60,19 @@ std::basic_string<Char> quote_windows_argument(std::basic_string_view<Char> arg,
     }
     out.append(backslashes * 2, Char('\\'));  // the closing quote follows them
     out.push_back(Char('"'));
+    return out;
+}
+
+// A whole Windows command line: the program's path, then each argument, every one written by
+// quote_windows_argument (so an empty argument stays an argument) and separated by a blank.
+template <typename Char>
+std::basic_string<Char> windows_command_line(std::basic_string_view<Char> program,
+                                             const std::vector<std::basic_string<Char>>& arguments) {
+    std::basic_string<Char> out = quote_windows_argument(program);
+    for (const auto& arg : arguments) {
+        out.push_back(Char(' '));
+        out += quote_windows_argument(std::basic_string_view<Char>(arg));
+    }
     return out;
 }
 

@@ -4,32 +4,13 @@
 #include "output/file_manager.h"
 
 #include <string>
-#include <vector>
 
-#include "output/win32_text.h"
+#include "output/win32_programs.h"
 
 namespace pelmora {
-namespace {
-
-// The full path of explorer.exe in the Windows folder, or empty when the folder is unknown.
-std::wstring explorer_path() {
-    std::vector<wchar_t> folder(MAX_PATH);
-    for (;;) {
-        const UINT n = GetSystemWindowsDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
-        if (n == 0) return {};
-        if (n < folder.size()) {
-            std::wstring path(folder.data(), n);
-            if (!path.empty() && path.back() != L'\\') path += L'\\';
-            return path + L"explorer.exe";
-        }
-        folder.resize(n + 1);
-    }
-}
-
-}  // namespace
 
 std::optional<std::string> native_show_in_file_manager(const std::filesystem::path& absolute_file) {
-    const std::wstring exe = explorer_path();
+    const std::wstring exe = windows_program_path(L"explorer.exe");
     if (exe.empty()) return system_error_text(GetLastError());
     // The path in the file system's own form (wide text), so no character of it is lost.
     const std::wstring& file = absolute_file.native();

@@ -16,4 +16,9 @@ std::optional<std::filesystem::path> executable_path();
 // Linux $XDG_CONFIG_HOME when set to an absolute path, else $HOME/.config.
 std::optional<std::filesystem::path> per_user_settings_folder();
 
+// The folder under which per-user data files go (desktop entries, icons), or none when the
+// environment names none: on Linux $XDG_DATA_HOME when set to an absolute path, else
+// $HOME/.local/share; on Windows the folder that LOCALAPPDATA names (as APPDATA above).
+std::optional<std::filesystem::path> per_user_data_folder();
+
 }  // namespace pelmora

@@ -28,4 +28,10 @@ std::optional<std::filesystem::path> per_user_settings_folder() {
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> per_user_data_folder() {
+    if (auto xdg = env_path("XDG_DATA_HOME"); xdg && xdg->is_absolute()) return *xdg;
+    if (auto home = env_path("HOME")) return *home / ".local" / "share";
+    return std::nullopt;
+}
+
 }  // namespace pelmora

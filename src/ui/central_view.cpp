@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "base/maker.h"
 #include "base/numeric.h"
 #include "document/loader.h"
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "ui/icons.h"
-#include "ui/maker.h"
 #include "ui/painter_imgui.h"
 #include "ui/pending_action.h"
 #include "ui/view_tools.h"

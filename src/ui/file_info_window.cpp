@@ -5,11 +5,11 @@
 
 #include "imgui.h"
 
+#include "base/maker.h"
 #include "document/catalogue.h"
 #include "output/file_manager.h"
 #include "ui/dialog_window.h"
 #include "ui/fonts.h"
-#include "ui/maker.h"
 
 namespace pelmora {
 

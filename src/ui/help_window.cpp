@@ -7,15 +7,17 @@
 
 #include "imgui.h"
 
+#include "base/maker.h"
+#include "output/shell_integration.h"
 #include "ui/dialog_window.h"
 #include "ui/fonts.h"
-#include "ui/maker.h"
 
 namespace pelmora {
 namespace {
 
 constexpr float kHeadingSize = 15.0f;
 constexpr float kSmallSize = 11.5f;
+constexpr const char* kRegisterLabel = "  지금 바로 기본 앱 연결 실행하기  ";
 constexpr float kPageMaxHeight = 380.0f;
 
 constexpr const char* kTabLabels[kHelpTabCount] = {
@@ -113,7 +115,15 @@ void frame_text(std::string_view text, bool strong = false, const Color* color =
     if (strong) pop_ui_font();
 }
 
-void default_app_page(const ThemePalette& palette) {
+// The register button: at least 230 x 32 points, wider when its strong label needs it.
+bool register_button(Color accent) {
+    push_ui_font(ImGui::GetFontSize(), true);
+    const float width = ImGui::CalcTextSize(kRegisterLabel).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+    pop_ui_font();
+    return primary_button(kRegisterLabel, im_color_u32(accent), ImVec2(std::max(230.0f, width), 32.0f));
+}
+
+void default_app_page(const ThemePalette& palette, HelpResults& results) {
     label("모든 사진 파일을 '모아빛 이미지 뷰어'로 바로 열기", kHeadingSize, true);
     label("100% 오프라인 실행 · 광고 없음 · 개인정보/파일 외부 전송 없음", 12.0f, true, &palette.accent);
     label("Windows 보안 정책상 기본 앱 변경은 설정 창에서 한 번만 확인해 주셔야 합니다. 아래 순서대로 따라 하시면 "
@@ -125,6 +135,8 @@ void default_app_page(const ThemePalette& palette) {
     label("※ 팁: 실행 파일(모아빛 이미지 뷰어.exe)을 다른 폴더로 옮겼을 때는 연결 버튼을 한 번만 다시 눌러 경로를 "
           "갱신해 주세요.",
           kSmallSize, false, &palette.text_muted);
+    space(6.0f);
+    if (register_button(palette.accent)) results.register_requested = true;
 }
 
 void key_table(const char* id, std::span<const HelpKeyRow> rows) {
@@ -220,13 +232,13 @@ void help_view_keys_grid() { key_table("##help_view_keys", kViewKeys); }
 void help_edit_keys_grid() { key_table("##help_edit_keys", kEditKeys); }
 void help_save_keys_grid() { key_table("##help_save_keys", kSaveKeys); }
 
-void help_page(std::uint8_t help_tab, const ThemePalette& palette) {
+void help_page(std::uint8_t help_tab, const ThemePalette& palette, HelpResults& results) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 8.0f));
     switch (help_tab) {
         case 1: keys_page("사진 보기 · 이동 · 확대/축소 단축키", help_view_keys_grid); break;
         case 2: keys_page("간편 편집 · 도장 툴 · 자르기 사용법", help_edit_keys_grid); break;
         case 3: keys_page("저장 · 클립보드 복사 · A4 인쇄", help_save_keys_grid); break;
-        default: default_app_page(palette); break;
+        default: default_app_page(palette, results); break;
     }
     ImGui::PopStyleVar();
 }
@@ -267,7 +279,7 @@ void help_window(std::uint8_t& help_tab, const ThemePalette& palette, GuiContext
     // Scrolls vertically, as tall as its page up to the limit.
     ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, kPageMaxHeight));
     if (ImGui::BeginChild("##help_page", ImVec2(-FLT_MIN, 0.0f), ImGuiChildFlags_AutoResizeY))
-        help_page(help_tab, palette);
+        help_page(help_tab, palette, results);
     ImGui::EndChild();
     ImGui::Separator();
     help_footer(palette.text_muted, palette.accent, gui, results, escape_pressed);
@@ -284,6 +296,8 @@ void show_help_window(AppState& s, GuiContext& gui, const ThemePalette& palette,
             results.close_requested = true;
         }
     }
+    // Registering leaves the window open on its page.
+    if (results.register_requested) register_default_app(s);
     if (results.close_requested) s.help_open = false;
 }
 

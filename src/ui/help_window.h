@@ -37,13 +37,14 @@ std::string help_web_hover();
 
 // The window's answer in one frame, false at its start.
 struct HelpResults {
+    bool register_requested = false;
     bool close_requested = false;
 };
 
 // The tab row; a click selects a tab.
 void help_tabs(std::uint8_t& help_tab);
-// The page of the selected tab.
-void help_page(std::uint8_t help_tab, const ThemePalette& palette);
+// The page of the selected tab; the first page's register button sets register requested.
+void help_page(std::uint8_t help_tab, const ThemePalette& palette, HelpResults& results);
 // The framed step guide of the first page.
 void default_app_steps(Color accent);
 void help_view_keys_grid();
@@ -57,7 +58,8 @@ void help_close_button(HelpResults& results, bool escape_pressed);
 void help_window(std::uint8_t& help_tab, const ThemePalette& palette, GuiContext& gui, HelpResults& results,
                  bool escape_pressed);
 
-// The whole step of the frame while `help_open` is set: the window, then its answer applied.
+// The whole step of the frame while `help_open` is set: the window, then its answers applied
+// (registering the viewer as the default application, closing).
 void show_help_window(AppState& state, GuiContext& gui, const ThemePalette& palette, bool escape_pressed);
 
 }  // namespace pelmora

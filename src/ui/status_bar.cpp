@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/maker.h"
 #include "base/numeric.h"
 #include "imgui.h"
 #include "ui/bar_panel.h"
 #include "ui/fonts.h"
-#include "ui/maker.h"
 
 namespace pelmora {
 namespace {

@@ -19,20 +19,6 @@ shoot() {
   SHOT="$WORK/$1.png"
   screenshot "$1"
 }
-# box SHOT COLOUR FUZZ [CROP]: the bounding box "W H X Y" (screen coordinates) of the pixels of
-# a colour, within CROP (WxH+X+Y) when given; empty when there are none.
-box() {
-  local crop=() geom
-  [ -n "${4:-}" ] && crop=(-crop "$4" +repage)
-  geom=$(convert "$1" "${crop[@]}" -fuzz "$3" -fill black +opaque "$2" -fill white -opaque "$2" \
-    -format '%@' info: 2>/dev/null || true)
-  # %@ gives WxH+X+Y relative to the crop; an image without the colour gives 0x0.
-  [[ "$geom" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 0
-  [ "${BASH_REMATCH[1]}" -gt 0 ] || return 0
-  local ox=0 oy=0
-  if [ -n "${4:-}" ]; then ox=${4#*+}; oy=${ox#*+}; ox=${ox%+*}; fi
-  echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]} $((BASH_REMATCH[3] + ox)) $((BASH_REMATCH[4] + oy))"
-}
 # shoot_until NAME CHECK: screenshots until CHECK holds for one (the window's title is set before
 # its first frame is drawn), for a few seconds at most.
 shoot_until() {
@@ -75,7 +61,7 @@ for theme in light dark; do
   eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
   # The empty screen's card stands in the view's centre, below the window's centre.
   open_button() {
-    read -r OW OH OX OY <<<"$(box "$SHOT" "rgb(37,99,235)" 0 "${WIDTH}x$((HEIGHT / 2))+$X+$((Y + HEIGHT / 2))")"
+    read -r OW OH OX OY <<<"$(colour_box "$SHOT" "rgb(37,99,235)" 0 "${WIDTH}x$((HEIGHT / 2))+$X+$((Y + HEIGHT / 2))")"
     [ -n "${OW:-}" ]
   }
   shoot_until "empty-$theme" open_button || fail "no open button on the empty screen ($theme)"
@@ -86,12 +72,12 @@ for theme in light dark; do
   # The close button, the one standard button of the help window's lower half (the window is
   # 610 x 490 points, centred on the main window).
   HELP_LOWER="610x245+$((X + WIDTH / 2 - 305))+$((Y + HEIGHT / 2))"
-  read -r CW CH CX CY <<<"$(box "$SHOT" "$BUTTON" 0 "$HELP_LOWER")"
+  read -r CW CH CX CY <<<"$(colour_box "$SHOT" "$BUTTON" 0 "$HELP_LOWER")"
   [ -n "${CW:-}" ] || fail "the help button's click did not show the help window and its close button ($theme)"
   xdotool mousemove $((CX + CW / 2)) $((CY + CH / 2)); sleep 0.3
   xdotool click 1
   settled "closed-$theme"
-  [ -z "$(box "$SHOT" "$BUTTON" 0 "$HELP_LOWER")" ] || fail "the help window stayed after its close click ($theme)"
+  [ -z "$(colour_box "$SHOT" "$BUTTON" 0 "$HELP_LOWER")" ] || fail "the help window stayed after its close click ($theme)"
   close_viewer
   wait_exit
   [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE ($theme)"
@@ -100,7 +86,7 @@ for theme in light dark; do
   start_viewer "$pics/plain.png"
   wait_for_title "plain.png - 모아빛 이미지 뷰어"
   picture() {
-    read -r PW PH X0 Y0 <<<"$(box "$SHOT" "rgb(64,128,192)" 1%)"
+    read -r PW PH X0 Y0 <<<"$(colour_box "$SHOT" "rgb(64,128,192)" 1%)"
     [ "${PW:-0}" = 600 ] && [ "${PH:-0}" = 400 ]
   }
   shoot_until "picture-$theme" picture || fail "picture not found at actual size ($theme)"
@@ -116,8 +102,8 @@ for theme in light dark; do
   xdotool mousemove $((X0 + 590)) $((Y0 + 390))
   red="rgb(235,45,45)"
   memos() {
-    read -r AW AH AX AY <<<"$(box "$SHOT" "$red" 12% "200x60+$((X0 + 80))+$((Y0 + 80))")"
-    read -r BW BH BX BY <<<"$(box "$SHOT" "$red" 12% "200x60+$((X0 + 80))+$((Y0 + 230))")"
+    read -r AW AH AX AY <<<"$(colour_box "$SHOT" "$red" 12% "200x60+$((X0 + 80))+$((Y0 + 80))")"
+    read -r BW BH BX BY <<<"$(colour_box "$SHOT" "$red" 12% "200x60+$((X0 + 80))+$((Y0 + 230))")"
     [ -n "${AW:-}" ] && [ -n "${BW:-}" ]
   }
   shoot_until "memos-$theme" memos || fail "no memos at the click points: '${AW:-}' '${BW:-}' ($theme)"

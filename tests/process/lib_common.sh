@@ -39,3 +39,46 @@ wait_for_title() {
 }
 
 screenshot() { import -window root "$WORK/$1.png"; }
+
+# colour_box SHOT COLOUR FUZZ [CROP]: the bounding box "W H X Y" (screen coordinates) of a
+# screenshot's pixels of a colour (within FUZZ, such as 0 or 12%), inside CROP (WxH+X+Y) when
+# given; empty when there are none.
+colour_box() {
+  local crop=() geom
+  [ -n "${4:-}" ] && crop=(-crop "$4" +repage)
+  geom=$(convert "$1" "${crop[@]}" -fuzz "$3" -fill black +opaque "$2" -fill white -opaque "$2" \
+    -format '%@' info: 2>/dev/null || true)
+  # %@ gives WxH+X+Y relative to the crop; an image without the colour gives 0x0.
+  [[ "$geom" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 0
+  [ "${BASH_REMATCH[1]}" -gt 0 ] || return 0
+  local ox=0 oy=0
+  if [ -n "${4:-}" ]; then ox=${4#*+}; oy=${ox#*+}; ox=${ox%+*}; fi
+  echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]} $((BASH_REMATCH[3] + ox)) $((BASH_REMATCH[4] + oy))"
+}
+
+# click_register_button ACCENT SHOT: opens the help window (F1) on its first page, scrolls the
+# page to its foot and clicks the register button there: the lowest thing in the accent colour
+# within the help window (610 x 490, centred on the main window), a filled button at least
+# 230 x 32. The screenshot SHOT shows where it was found; sets HELP (the help window's area),
+# BUTTON ("W H X Y") and X, Y, WIDTH, HEIGHT (the main window's place).
+click_register_button() {
+  xdotool mousemove 5 5
+  xdotool key --window "$WINDOW" F1
+  eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
+  HELP="610x490+$((X + WIDTH / 2 - 305))+$((Y + HEIGHT / 2 - 245))"
+  sleep 0.5
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)); sleep 0.2
+  xdotool click --repeat 6 --delay 50 5
+  BUTTON=""
+  for _ in $(seq 1 40); do
+    sleep 0.3
+    screenshot "$2"
+    BUTTON=$(colour_box "$WORK/$2.png" "$1" 0 "$HELP")
+    [ -n "$BUTTON" ] && break
+  done
+  local w h x y
+  read -r w h x y <<<"$BUTTON"
+  [ -n "${w:-}" ] && [ "$h" -ge 32 ] || fail "no register button in the help window: '$BUTTON'"
+  xdotool mousemove $((x + 60)) $((y + h - 12)); sleep 0.3
+  xdotool click 1
+}
