@@ -385,8 +385,12 @@ empty_round() {
   rm -f "$WORK/bin/pelmora.ini"
   ACCENT="37 99 235"; TOOLBAR_FILL="255 255 255"; STATUS_FILL="248 250 252"
   start_viewer
-  wait_for_title "모아빛 이미지 뷰어"
-  shoot "empty"
+  # The title is the window's own from the start: wait for the first frame's toolbar instead.
+  for _ in $(seq 1 40); do
+    shoot "empty"
+    near $((WW - 40)) 100 "$TOOLBAR_FILL" 2 && break
+    sleep 0.2
+  done
   layout_cells
   expect_selected 7 "start"
   cell 12
