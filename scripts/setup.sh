@@ -20,7 +20,7 @@ linux_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-nanum fonts-dejavu-core
   xvfb xauth xdotool x11-utils imagemagick libgl1-mesa-dri mesa-utils dbus dbus-x11 xclip xdg-utils
-  dpkg-dev
+  dpkg-dev clang libclang-rt-14-dev
 )
 if [ "${PELMORA_WINDOWS:-auto}" != "off" ] && [ -f "$here/scripts/windows-packages.txt" ]; then
   mapfile -t win_packages < <(grep -v '^#' "$here/scripts/windows-packages.txt" | tr ' ' '\n' | sed '/^$/d')

@@ -396,7 +396,8 @@ TEST(DisplayBoundTest, PublishedBoundReadsBack) {
     }
     publish_display_bound(cache, {1600, 0});  // half a bound is none
     EXPECT_EQ(display_bound(cache), DisplayBound{});
-    EXPECT_TRUE(display_bound(AppState{}).none());
+    const AppState state;
+    EXPECT_TRUE(display_bound(state).none());
 }
 
 // Many workers over a few paths at once, with loads taking entries meanwhile: the map never

@@ -44,17 +44,22 @@ Mask make_mask(std::uint32_t m) {
     return r;
 }
 
-// Run-length coded palette indices (RLE8, or RLE4 with two indices packed in a byte) into one
-// index per pixel, rows from the top. Pixels that the data skips (delta moves, early ends of
-// lines or of the picture) keep index 0. Runs and literal blocks that reach past the end of a
-// row are cut at its end (the rest of that row is dropped); a block cut off by the end of the file is an error.
-std::optional<std::string> decode_rle_indices(const std::uint8_t* p, std::size_t n, std::uint32_t w,
-                                              std::uint32_t h, bool four_bit, std::vector<std::uint8_t>& out) {
-    out.assign(static_cast<std::size_t>(w) * h, 0);
+// Run-length coded palette indices (RLE8, or RLE4 with two indices packed in a byte) into RGB
+// pixels from the palette (r, g, b per entry, 256 entries), rows from the top. Pixels that the
+// data skips (delta moves, early ends of lines or of the picture) take palette entry 0. Runs and
+// literal blocks that reach past the end of a row are cut at its end (the rest of that row is
+// dropped); a block cut off by the end of the file is an error.
+std::optional<std::string> decode_rle(const std::uint8_t* p, std::size_t n, std::uint32_t w, std::uint32_t h,
+                                      bool four_bit, const std::vector<std::uint8_t>& palette,
+                                      std::vector<std::uint8_t>& out) {
+    out.resize(static_cast<std::size_t>(w) * h * 3);
+    for (std::size_t k = 0; k < out.size(); k += 3) std::memcpy(out.data() + k, palette.data(), 3);
     std::uint64_t x = 0, y = 0;  // y counts rows from the bottom, as the data is stored
     std::size_t i = 0;
     auto put = [&](std::uint8_t index) {
-        if (x < w && y < h) out[static_cast<std::size_t>(h - 1 - y) * w + x] = index;
+        if (x < w && y < h)
+            std::memcpy(out.data() + (static_cast<std::size_t>(h - 1 - y) * w + x) * 3,
+                        palette.data() + std::size_t{index} * 3, 3);
         ++x;
     };
     const char* truncated = "BMP file is truncated (run-length data)";
@@ -190,13 +195,11 @@ DecodeResult decode_bmp(const std::uint8_t* data, std::size_t size) {
             return decode_failure(*err);
         if (pixel_offset >= size) return decode_failure("BMP file is truncated (pixel data)");
         const std::uint32_t w = static_cast<std::uint32_t>(width), hgt = static_cast<std::uint32_t>(height);
-        std::vector<std::uint8_t> indices;
-        if (auto err = decode_rle_indices(data + pixel_offset, size - pixel_offset, w, hgt,
-                                          compression == kBiRle4, indices))
+        palette.resize(256 * 3, 0);  // an RLE4 index never passes 15; the rest stays black
+        std::vector<std::uint8_t> out;
+        if (auto err = decode_rle(data + pixel_offset, size - pixel_offset, w, hgt, compression == kBiRle4,
+                                  palette, out))
             return decode_failure(*err);
-        std::vector<std::uint8_t> out(indices.size() * 3);
-        for (std::size_t i = 0; i < indices.size(); ++i)
-            std::memcpy(out.data() + i * 3, palette.data() + std::size_t{indices[i]} * 3, 3);
         return decode_success(std::move(out), w, hgt, PixelLayout::Rgb, SampleType::U8);
     }
 
