@@ -18,7 +18,9 @@ if command -v clang >/dev/null && command -v clang++ >/dev/null; then
   fuzz=ON
   compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 fi
+# Light optimisation and line tables only: quicker to build, and reports still name the lines.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_SANITIZE=ON \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
     -DPELMORA_FUZZ="$fuzz" -DPELMORA_BENCH=OFF "${compilers[@]}" >/dev/null
 drivers=()
 if [ "$fuzz" = ON ]; then
