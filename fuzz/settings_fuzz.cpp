@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/settings.h"
-#include "document/utf8.h"
+#include "output/settings.h"
+#include "base/utf8.h"
 
 namespace {
 
