@@ -1,0 +1,53 @@
+#include "app/print_commit.h"
+
+#include <optional>
+#include <variant>
+
+#include "document/catalogue.h"
+#include "output/export.h"
+#include "output/print.h"
+#include "output/settings.h"
+
+namespace pelmora {
+
+std::string print_job_name(const AppState& s) {
+    if (s.current_index && *s.current_index < s.image_list.size() && s.current_image &&
+        !s.current_image->path.empty()) {
+        // The file of the picture that is shown, which is the one the snapshot came from.
+        if (std::optional<std::string> name = file_name_utf8(s.current_image->path)) return *name;
+    }
+    return kWindowTitle;
+}
+
+void apply_print_window(AppState& s, const PrintWindowResults& results) {
+    if (results.print_requested) {
+        std::optional<RgbaImage> picture;
+        if (s.print_snapshot) {
+            picture = s.print_snapshot;
+        } else if (s.current_image) {
+            picture = flattened_copy(s);
+            if (!picture) {
+                s.status = kPrintOutOfMemoryText;
+                return;
+            }
+        } else {
+            s.status = kNothingToPrintStatus;
+            return;
+        }
+        const std::string name = print_job_name(s);
+        save_settings(s);
+        const PrintResult result = print_image(*picture, name, s.print);
+        if (std::holds_alternative<PrintPrinted>(result)) {
+            s.status = kPrintedStatus;
+            s.print_window_open = false;
+        } else if (std::holds_alternative<PrintCancelled>(result)) {
+            s.status = kPrintCancelledStatus;
+        } else {
+            s.status = std::get<PrintFailed>(result).text;
+        }
+    } else if (results.cancel_requested) {
+        s.print_window_open = false;
+    }
+}
+
+}  // namespace pelmora
