@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
+#include <string>
 
 #include "app/bar_actions.h"
 #include "app/frame.h"
@@ -254,7 +256,9 @@ TEST(FrameTest, FullscreenTogglesOncePerFrame) {
 struct Folder {
     std::filesystem::path dir;
     explicit Folder(const std::string& name, int pictures) {
-        dir = std::filesystem::temp_directory_path() / ("pelmora-frame-" + name);
+        // A name of this run's own: test runs of other trees may share the temporary folder.
+        dir = std::filesystem::temp_directory_path() /
+              ("pelmora-frame-" + name + "-" + std::to_string(std::random_device{}()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         for (int i = 1; i <= pictures; ++i) {

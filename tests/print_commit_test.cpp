@@ -118,7 +118,7 @@ TEST(OpenPrintWindow, PreviewTexturesStayWithinTheRenderersLargestSide) {
 TEST(PrintCommit, JobNameIsTheShownFilesNameOrTheProgramsName) {
     AppState s = make_app_state(Settings{}, nullptr);
     EXPECT_EQ(print_job_name(s), "모아빛 이미지 뷰어");
-    show_picture(s, testing::solid(2, 2, Color{}), "/photos/여름 바다.jpg");
+    show_picture(s, testing::solid(2, 2, Color{}), std::filesystem::path(u8"/photos/여름 바다.jpg"));
     EXPECT_EQ(print_job_name(s), "여름 바다.jpg");
     s.current_index = 1;  // outside the list
     EXPECT_EQ(print_job_name(s), "모아빛 이미지 뷰어");
