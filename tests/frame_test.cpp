@@ -101,8 +101,8 @@ FrameInput keys(std::initializer_list<Key> ks, bool ctrl = false) {
 // The settings file the program writes beside its executable (here: the test binary).
 std::filesystem::path settings_beside_executable() { return settings_file_candidates().front(); }
 
-// Every flow that writes the settings file (closing, the held-back exit, printing), in one test
-// so no two tests write it at once.
+// Every flow that writes the settings file (closing, the held-back exit, the theme button,
+// printing), in one test so no two tests write it at once.
 TEST(FrameTest, CloseRequestsAndTheHeldBackExit) {
     const auto ini = settings_beside_executable();
     std::filesystem::remove(ini);
