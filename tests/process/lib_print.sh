@@ -122,19 +122,26 @@ screen_colour_is() {
   for i in 0 1 2; do local d=$(( got[i] - want[i] )); [ "${d#-}" -le 2 ] || return 1; done
 }
 
-# accept_print_dialog TITLE: waits for the system's print dialog and accepts it with Enter.
+# accept_print_dialog TITLE: waits for the system's print dialog and accepts it with Enter, again
+# while it stays open (a busy machine can take a while to fill in the printers).
 accept_print_dialog() {
   local dialog=""
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 300); do
     dialog=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
     [ -n "$dialog" ] && break
     sleep 0.1
   done
   [ -n "$dialog" ] || fail "the print dialog did not open"
-  sleep 1  # the dialog lists the queues
+  sleep 2  # the dialog lists the queues
   screenshot print-dialog
-  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-  xdotool key --window "$dialog" Return
+  for _ in $(seq 1 5); do
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    xdotool key --window "$dialog" Return 2>/dev/null || true
+    sleep 3
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -qx "$dialog" || return 0
+    screenshot print-dialog-still-open
+  done
+  fail "the print dialog did not take Enter"
 }
 
 # expect_printed_tall_picture: the page of the 400 x 600 red-over-blue picture at 50 %: fitted

@@ -10,6 +10,14 @@ start_cups
 # Wine hands its PostScript to the queue on the queue's default paper, and its print dialog takes
 # a preset only when the preset names the printer, so the queue itself holds A4 here.
 lpadmin -p pelmora_pdf -o PageSize=A4 || fail "could not set the queue's paper"
+# Wine takes its printers from the print server that the programs of its session see, and the
+# other tests' programs see none: this test runs in a wine prefix and server of its own, made
+# while the test's print server is up. Ending the server ends every program of the test.
+export WINEPREFIX="$WORK/wineprefix"
+mkdir -p "$WINEPREFIX"
+wineserver -p </dev/null >/dev/null 2>&1
+trap 'cleanup; wineserver -k >/dev/null 2>&1 || true' EXIT
+WINEDLLOVERRIDES="mscoree=d;mshtml=d" wineboot -i </dev/null >/dev/null 2>&1 || fail "wineboot failed"
 
 pics="$WORK/pics"
 mkdir -p "$pics"
