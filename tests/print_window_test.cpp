@@ -253,7 +253,7 @@ struct PrintWindowRun {
         if (!data) return false;
         for (const ImDrawList* list : data->CmdLists)
             for (const ImDrawCmd& cmd : list->CmdBuffer)
-                if (cmd.TextureId == imgui_texture(id)) return true;
+                if (cmd.GetTexID() == imgui_texture(id)) return true;
         return false;
     }
 
