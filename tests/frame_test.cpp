@@ -204,6 +204,9 @@ TEST(FrameTest, CloseRequestsAndTheHeldBackExit) {
         h.state.current_index = 0;
         open_print_window(h.state, h.gui);
         h.state.print.margin_l = 42.0f;
+        // The status bar pages on while the window is open: the job keeps the snapshot's name.
+        h.state.current_image->path = "/photos/next.png";
+        h.state.image_list = {"/photos/next.png"};
         bool settings_written_first = false;
         std::string job_name;
         std::optional<RgbaImage> printed;

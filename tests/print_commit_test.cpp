@@ -79,6 +79,17 @@ TEST(OpenPrintWindow, SnapshotHoldsTheMarksAndTheTexturesAreItsColourAndGreyCopi
     EXPECT_EQ(gui.live.count(s.print_preview_gray->id()), 1u);
 }
 
+TEST(OpenPrintWindow, SnapshotKeepsTheNameOfTheFileItWasTakenFrom) {
+    FakeGui gui;
+    AppState s = make_app_state(Settings{}, nullptr);
+    show_picture(s, testing::solid(4, 4, Color{1, 2, 3, 255}), "/photos/a.png");
+    open_print_window(s, gui);
+    EXPECT_EQ(s.print_snapshot_name, "a.png");
+    show_picture(s, testing::solid(4, 4, Color{1, 2, 3, 255}), "/photos/b.png");
+    EXPECT_EQ(print_job_name(s), "b.png");
+    EXPECT_EQ(s.print_snapshot_name, "a.png");
+}
+
 TEST(OpenPrintWindow, SheetFollowsThePictureShapeAndNewTexturesReplaceTheOld) {
     struct Case {
         std::uint32_t w, h;

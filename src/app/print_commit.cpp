@@ -3,21 +3,11 @@
 #include <optional>
 #include <variant>
 
-#include "document/catalogue.h"
 #include "output/export.h"
 #include "output/print.h"
 #include "output/settings.h"
 
 namespace pelmora {
-
-std::string print_job_name(const AppState& s) {
-    if (s.current_index && *s.current_index < s.image_list.size() && s.current_image &&
-        !s.current_image->path.empty()) {
-        // The file of the picture that is shown, which is the one the snapshot came from.
-        if (std::optional<std::string> name = file_name_utf8(s.current_image->path)) return *name;
-    }
-    return kWindowTitle;
-}
 
 void apply_print_window(AppState& s, const PrintWindowResults& results) {
     if (results.print_requested) {
@@ -34,7 +24,8 @@ void apply_print_window(AppState& s, const PrintWindowResults& results) {
             s.status = kNothingToPrintStatus;
             return;
         }
-        const std::string name = print_job_name(s);
+        // The snapshot prints under the name of the file it was taken from.
+        const std::string name = s.print_snapshot ? s.print_snapshot_name : print_job_name(s);
         save_settings(s);
         const PrintResult result = print_image(*picture, name, s.print);
         if (std::holds_alternative<PrintPrinted>(result)) {

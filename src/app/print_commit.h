@@ -9,10 +9,6 @@
 
 namespace pelmora {
 
-// The print job's name: the shown file's name when the list has a current entry and the name is
-// valid Unicode, else the program's name.
-std::string print_job_name(const AppState& state);
-
 // A print request prints the snapshot (or, without one, a new flattened copy of the shown
 // picture): printed closes the window with its status, a cancelled dialog or an error keeps it
 // open with theirs. Otherwise a cancel request closes the window and changes nothing else.

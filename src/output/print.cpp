@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "document/catalogue.h"
 #include "document/loader.h"
 #include "output/export.h"
 
@@ -16,6 +17,15 @@ PrintJobHandler& handler_slot() {
 }
 
 }  // namespace
+
+std::string print_job_name(const AppState& s) {
+    if (s.current_index && *s.current_index < s.image_list.size() && s.current_image &&
+        !s.current_image->path.empty()) {
+        // The file of the picture that is shown, not another entry the index may name.
+        if (std::optional<std::string> name = file_name_utf8(s.current_image->path)) return *name;
+    }
+    return kWindowTitle;
+}
 
 void open_print_window(AppState& s, GuiContext& gui) {
     if (!s.current_image) {
@@ -41,6 +51,7 @@ void open_print_window(AppState& s, GuiContext& gui) {
     // The sheet follows the picture's shape each time the window opens.
     s.print.portrait = flat->width <= flat->height;
     s.print_snapshot = std::move(*flat);
+    s.print_snapshot_name = print_job_name(s);
     // Assigning releases the previous textures. A refused upload leaves no texture: the preview
     // then shows the sheet without the picture.
     s.print_preview_color.reset();

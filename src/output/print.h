@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "base/app_state.h"
@@ -13,6 +14,10 @@
 namespace pelmora {
 
 inline constexpr const char* kNothingToPrintStatus = "인쇄할 사진이 열려 있지 않습니다.";
+
+// The print job's name: the shown file's name when the list has a current entry and the name is
+// valid Unicode, else the program's name.
+std::string print_job_name(const AppState& state);
 
 // Flattens the marks into the print snapshot, makes the preview textures and opens the
 // print window; without a shown picture only the status line says so.
