@@ -20,6 +20,7 @@ linux_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-nanum fonts-dejavu-core
   xvfb xauth xdotool x11-utils imagemagick libgl1-mesa-dri mesa-utils dbus dbus-x11 xclip xdg-utils
+  cups-daemon cups-client cups-filters ghostscript poppler-utils
   dpkg-dev clang libclang-rt-14-dev
 )
 if [ "${PELMORA_WINDOWS:-auto}" != "off" ] && [ -f "$here/scripts/windows-packages.txt" ]; then

@@ -4,11 +4,15 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
+#include <string>
 
 #include "app/bar_actions.h"
 #include "app/frame.h"
+#include "app/print_commit.h"
 #include "document/catalogue.h"
 #include "document/codec.h"
+#include "output/print.h"
 #include "output/settings.h"
 #include "support/fake_gui.h"
 #include "support/imgui_headless.h"
@@ -97,7 +101,8 @@ FrameInput keys(std::initializer_list<Key> ks, bool ctrl = false) {
 // The settings file the program writes beside its executable (here: the test binary).
 std::filesystem::path settings_beside_executable() { return settings_file_candidates().front(); }
 
-// Every flow that writes the settings file, in one test so no two tests write it at once.
+// Every flow that writes the settings file (closing, the held-back exit, the theme button,
+// printing), in one test so no two tests write it at once.
 TEST(FrameTest, CloseRequestsAndTheHeldBackExit) {
     const auto ini = settings_beside_executable();
     std::filesystem::remove(ini);
@@ -170,6 +175,59 @@ TEST(FrameTest, CloseRequestsAndTheHeldBackExit) {
         h.frame({});
         EXPECT_EQ(std::memcmp(&ImGui::GetStyle(), &light, sizeof light), 0);
     }
+    // The print button writes the settings first, then hands the snapshot, the file's name and
+    // the options to the print job; its answer decides whether the window stays open.
+    struct PrintCase {
+        const char* name;
+        PrintResult answer;
+        const char* status;
+        bool stays_open;
+    };
+    const PrintCase print_cases[] = {
+        {"printed", PrintPrinted{}, "A4 인쇄를 프린터로 전송했습니다.", false},
+        {"cancelled", PrintCancelled{}, "인쇄가 취소되었습니다.", true},
+        {"failed", PrintFailed{"프린터 페이지 종료(EndPage)에 실패했습니다."}, "프린터 페이지 종료(EndPage)에 실패했습니다.",
+         true},
+    };
+    for (const PrintCase& c : print_cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        RgbaImage pixels(3, 2);
+        pixels.pixels.assign(pixels.pixels.size(), 200);
+        LoadedImage shown;
+        shown.width = 3;
+        shown.height = 2;
+        shown.image = picture_from_rgba(std::move(pixels));
+        shown.path = "/photos/beach.png";
+        h.state.current_image = std::move(shown);
+        h.state.image_list = {"/photos/beach.png"};
+        h.state.current_index = 0;
+        open_print_window(h.state, h.gui);
+        h.state.print.margin_l = 42.0f;
+        // The status bar pages on while the window is open: the job keeps the snapshot's name.
+        h.state.current_image->path = "/photos/next.png";
+        h.state.image_list = {"/photos/next.png"};
+        bool settings_written_first = false;
+        std::string job_name;
+        std::optional<RgbaImage> printed;
+        const PrintJobHandler previous = set_print_job_handler(
+            [&](const RgbaImage& image, std::string_view name, const PrintSettings& settings) {
+                settings_written_first = std::filesystem::exists(ini);
+                job_name = name;
+                printed = image;
+                EXPECT_EQ(settings.margin_l, 42.0f);
+                return c.answer;
+            });
+        apply_print_window(h.state, PrintWindowResults{true, false});
+        set_print_job_handler(previous);
+        EXPECT_TRUE(settings_written_first);
+        EXPECT_EQ(job_name, "beach.png");
+        ASSERT_TRUE(printed);
+        EXPECT_EQ(printed->pixels, h.state.print_snapshot->pixels);
+        EXPECT_EQ(h.state.status, c.status);
+        EXPECT_EQ(h.state.print_window_open, c.stays_open);
+        std::filesystem::remove(ini);
+    }
 }
 
 TEST(FrameTest, WindowSizeIsKeptWhileMinimisedTinyOrFullscreen) {
@@ -201,7 +259,9 @@ TEST(FrameTest, FullscreenTogglesOncePerFrame) {
 struct Folder {
     std::filesystem::path dir;
     explicit Folder(const std::string& name, int pictures) {
-        dir = std::filesystem::temp_directory_path() / ("pelmora-frame-" + name);
+        // A name of this run's own: test runs of other trees may share the temporary folder.
+        dir = std::filesystem::temp_directory_path() /
+              ("pelmora-frame-" + name + "-" + std::to_string(std::random_device{}()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         for (int i = 1; i <= pictures; ++i) {

@@ -5,6 +5,7 @@
 #include "app/bar_actions.h"
 #include "app/commands.h"
 #include "app/keyboard_map.h"
+#include "app/print_commit.h"
 #include "document/catalogue.h"
 #include "document/crop_rotate.h"
 #include "document/edit_history.h"
@@ -23,6 +24,7 @@
 #include "ui/memo_editor.h"
 #include "ui/option_bar.h"
 #include "ui/pending_action.h"
+#include "ui/print_window.h"
 #include "ui/rename_window.h"
 #include "ui/status_bar.h"
 #include "ui/theme.h"
@@ -121,6 +123,8 @@ void update(AppState& s, GuiContext& gui, const FrameInput& input, Vec2 window_s
     show_help_window(s, gui, palette, input.key(Key::Escape));
     show_file_info_window(s, input.key(Key::Escape));
     show_memo_editor(s, memo_editor_keys(input));
+    // 9.6: the print settings window, then its print or cancel.
+    if (s.print_window_open) apply_print_window(s, show_print_window(s, input.key(Key::Escape)));
 
     // 10. Central view.
     bool display_needs_rebuild = false;

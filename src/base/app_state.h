@@ -161,6 +161,9 @@ struct AppState {
     std::vector<Annotation> edits;
     std::vector<Annotation> redo_stack;
     std::optional<RgbaImage> print_snapshot;
+    // The print job's name for the snapshot, taken with it: the bars stay usable while the print
+    // window is open, so the shown file can change under it.
+    std::string print_snapshot_name;
     std::optional<std::string> rename_text;
     // The file the rename window was opened for; the window closes when another file is shown.
     std::filesystem::path rename_file;

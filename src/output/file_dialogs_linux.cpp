@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "output/gtk_session.h"
+
 namespace pelmora {
 namespace {
 
@@ -32,11 +34,6 @@ std::string any_case_pattern(const std::string& extension) {
         }
     }
     return glob;
-}
-
-// Lets GTK finish closing the dialog's window before control goes back to the program.
-void drain_gtk_events() {
-    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// GTK for the Linux forms of the output services (dialogs, clipboard), started once on first
+// GTK for the Linux forms of the output services (dialogs, clipboard, printing), started once on first
 // use. For the Linux sources (*_linux.cpp) only.
 #pragma once
 
@@ -11,5 +11,8 @@ bool gtk_ready();
 
 // True once GTK has been started successfully (never starts it).
 bool gtk_started();
+
+// Lets GTK finish closing a dialog's window before control goes back to the program.
+void drain_gtk_events();
 
 }  // namespace pelmora

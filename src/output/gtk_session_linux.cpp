@@ -25,4 +25,8 @@ bool gtk_ready() {
 
 bool gtk_started() { return gtk_state() == 1; }
 
+void drain_gtk_events() {
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
 }  // namespace pelmora
