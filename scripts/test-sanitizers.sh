@@ -32,10 +32,7 @@ cmake --build "$build" -j "$jobs" --target pelmora_tests "${drivers[@]}" ${drive
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 code=0
-# Left out for now: the interface font check hands a damaged font to the GUI library's own font
-# reader, which trusts the font's table directory and reads past the bytes.
-known_faults='^FontsTest\.FindFontSkipsMissingAndBrokenCandidates$'
-"$root/scripts/run-tests.sh" "$build" -L unit -E "$known_faults" || code=$?
+"$root/scripts/run-tests.sh" "$build" -L unit || code=$?
 
 if [ "${#drivers[@]}" -gt 0 ] && [ "$seconds" -gt 0 ]; then
   seeds="$build/fuzz-seeds"
