@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +33,24 @@ DecodeResult decode_success(std::vector<std::uint8_t>&& bytes, std::uint32_t w, 
 // "w×h" for messages.
 std::string size_text(std::uint64_t w, std::uint64_t h);
 
-// Orientation 1..8 (as the TIFF and Exif tag define it) applied to a picture.
+// Runs `work`; a failed allocation or any other exception becomes `fail` of its text.
+template <typename Work, typename Fail>
+auto catching_failures(Work&& work, Fail&& fail) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory");
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+}
+
+// The text itself, as an optional error (for catching_failures).
+inline std::optional<std::string> error_text(const char* text) { return std::string(text); }
+
+// Why a path names no format the program reads or writes ("the file name has no extension",
+// "unsupported file extension: .xyz").
+std::string extension_error(const std::filesystem::path& path);
 
 DecodeResult decode_jpeg(const std::uint8_t* data, std::size_t size);
 DecodeResult decode_png(const std::uint8_t* data, std::size_t size);
