@@ -846,6 +846,55 @@ TEST(CodecDecodePng, SixteenBitSamplesComeInNativeOrder) {
     EXPECT_EQ(testing::picture_sample(r.picture, 0, 0, 0), 0x1234);
 }
 
+// A PNG is decoded from its file while the file is read; the result is the one the whole file in
+// memory gives, for every layout, depth, palette, transparency and interlacing, and a file cut
+// short fails with the same text either way.
+TEST(CodecDecodePng, FromItsFileAsFromTheWholeFileInMemory) {
+    FixtureDir dir;
+    const std::vector<testing::PaletteColor> palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 8, 7}};
+    struct Case {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    const PixelLayout layouts[] = {PixelLayout::Gray, PixelLayout::GrayAlpha, PixelLayout::Rgb, PixelLayout::Rgba};
+    for (SampleType sample : {SampleType::U8, SampleType::U16})
+        for (PixelLayout layout : layouts)
+            for (bool interlaced : {false, true})
+                cases.push_back({"layout " + std::to_string(int(layout)) + " sample " + std::to_string(int(sample)) +
+                                     (interlaced ? " interlaced" : ""),
+                                 testing::png_bytes(testing::make_picture(61, 37, layout, sample), {interlaced})});
+    cases.push_back({"palette", testing::palette_png_bytes(33, 17, palette)});
+    cases.push_back({"palette with alpha", testing::palette_png_bytes(33, 17, palette, {0, 128, 255})});
+    const Picture rgb = testing::make_picture(20, 9, PixelLayout::Rgb);
+    cases.push_back({"colour key", testing::keyed_png_bytes(rgb, rgba_at(rgb, 3, 2)[0], rgba_at(rgb, 3, 2)[1],
+                                                             rgba_at(rgb, 3, 2)[2])});
+    // Large enough that libpng reads its picture data in many pieces.
+    cases.push_back({"large", testing::png_bytes(testing::make_picture(700, 300, PixelLayout::Rgba))});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        const DecodeResult memory = decode_picture_bytes(c.bytes.data(), c.bytes.size(), ImageFormat::Png);
+        ASSERT_TRUE(memory.ok()) << memory.error;
+        const DecodeResult file = decode_bytes_as(dir, "p.png", c.bytes);
+        ASSERT_TRUE(file.ok()) << file.error;
+        EXPECT_EQ(file.picture.width, memory.picture.width);
+        EXPECT_EQ(file.picture.height, memory.picture.height);
+        EXPECT_EQ(file.picture.layout, memory.picture.layout);
+        EXPECT_EQ(file.picture.sample, memory.picture.sample);
+        EXPECT_EQ(bytes_of(file.picture), bytes_of(memory.picture));
+
+        const std::vector<std::uint8_t> cut(c.bytes.begin(), c.bytes.begin() + c.bytes.size() * 2 / 3);
+        const DecodeResult cut_memory = decode_picture_bytes(cut.data(), cut.size(), ImageFormat::Png);
+        const DecodeResult cut_file = decode_bytes_as(dir, "cut.png", cut);
+        EXPECT_FALSE(cut_file.ok());
+        EXPECT_EQ(cut_file.error, cut_memory.error);
+        EXPECT_EQ(cut_file.error, "Read Error: the file ends early");
+    }
+    EXPECT_EQ(decode_bytes_as(dir, "empty.png", {}).error, "the file is empty");
+}
+
 TEST(CodecBrokenInput, SizeGuardNamesTheSize) {
     FixtureDir dir;
     const DecodeResult r = decode_bytes_as(dir, "a.png", testing::png_claiming_size(70000, 70000));

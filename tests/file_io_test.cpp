@@ -66,6 +66,39 @@ TEST(FileRead, ALargeFileArrivesWhole) {
     EXPECT_EQ(read_file(dir / "big", big.size() - 1).reason(), "file too large: 300000 bytes");
 }
 
+// Read in pieces: the same bytes as read whole, the same refusals, and a file that grows past the
+// limit while it is read stops there with the reason.
+TEST(FileRead, InPiecesAsWhole) {
+    FixtureDir dir;
+    Bytes big(300000);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    ASSERT_TRUE(testing::write_file_bytes(dir / "big", big));
+    auto reader = open_file_reader(dir / "big", big.size());
+    ASSERT_TRUE(reader.ok()) << reader.reason();
+    EXPECT_EQ(reader->size(), big.size());
+    Bytes got(big.size() + 10);
+    std::size_t used = 0;
+    for (std::size_t piece : {1, 8191, 65536, 300000}) used += reader->read(got.data() + used, piece);
+    EXPECT_EQ(used, big.size());
+    got.resize(used);
+    EXPECT_EQ(got, big);
+    EXPECT_EQ(reader->error(), "");
+
+    EXPECT_EQ(open_file_reader(dir / "big", big.size() - 1).reason(), "file too large: 300000 bytes");
+    fs::create_directory(dir / "folder");
+    EXPECT_EQ(open_file_reader(dir / "folder", 10).reason(), "the path names a folder, not a file");
+    EXPECT_EQ(open_file_reader(dir / "missing", 10).reason(), "No such file or directory");
+
+    // Opened at 4 bytes, grown to 12 before it is read, with a limit of 8.
+    ASSERT_TRUE(testing::write_file_bytes(dir / "grows", bytes_of("abcd")));
+    auto growing = open_file_reader(dir / "grows", 8);
+    ASSERT_TRUE(growing.ok());
+    ASSERT_TRUE(testing::write_file_bytes(dir / "grows", bytes_of("abcdefghijkl")));
+    Bytes part(16);
+    EXPECT_EQ(growing->read(part.data(), part.size()), 8u);
+    EXPECT_EQ(growing->error(), "file too large: more than 8 bytes");
+}
+
 TEST(FileWrite, CreatesAndReplacesWholeWithoutLeftovers) {
     FixtureDir dir;
     ASSERT_TRUE(write_file(dir / "a.txt", std::string_view("a longer first content")).ok());

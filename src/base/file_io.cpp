@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -16,6 +17,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -65,10 +67,8 @@ Result<std::vector<std::uint8_t>> read_up_to(std::FILE* f, const fs::path& path,
     return out;
 }
 
-// Opens a regular file for reading and hands it to `read`; a pipe or a device would block the
-// reader or never end.
-template <typename Read>
-auto with_regular_file(const fs::path& path, Read read) -> decltype(read(nullptr)) {
+// Opens a regular file for reading; a pipe or a device would block the reader or never end.
+Result<std::FILE*> open_regular_file(const fs::path& path) {
     std::error_code status_ec;
     const fs::file_status st = fs::status(path, status_ec);
     if (!status_ec && fs::is_directory(st)) return failure("the path names a folder, not a file");
@@ -76,6 +76,15 @@ auto with_regular_file(const fs::path& path, Read read) -> decltype(read(nullptr
     errno = 0;
     std::FILE* f = open_file(path, OpenMode::Read);
     if (!f) return failure(errno_text(errno, "the file could not be opened"));
+    return f;
+}
+
+// Opens a regular file for reading and hands it to `read`.
+template <typename Read>
+auto with_regular_file(const fs::path& path, Read read) -> decltype(read(nullptr)) {
+    auto opened = open_regular_file(path);
+    if (!opened) return failure(opened.reason());
+    std::FILE* f = *opened;
     try {
         auto r = read(f);
         std::fclose(f);
@@ -177,6 +186,68 @@ Result<std::vector<std::uint8_t>> read_file(const fs::path& path, std::uint64_t 
             return failure("file too large: more than " + std::to_string(max_bytes) + " bytes");
         return bytes;
     });
+}
+
+FileReader::FileReader(FileReader&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)),
+      size_(other.size_),
+      max_bytes_(other.max_bytes_),
+      read_(other.read_),
+      error_(std::move(other.error_)) {}
+
+FileReader& FileReader::operator=(FileReader&& other) noexcept {
+    if (this != &other) {
+        if (file_) std::fclose(file_);
+        file_ = std::exchange(other.file_, nullptr);
+        size_ = other.size_;
+        max_bytes_ = other.max_bytes_;
+        read_ = other.read_;
+        error_ = std::move(other.error_);
+    }
+    return *this;
+}
+
+FileReader::~FileReader() {
+    if (file_) std::fclose(file_);
+}
+
+std::size_t FileReader::read(std::uint8_t* out, std::size_t n) noexcept {
+    if (!file_ || n == 0) return 0;
+    // One byte past the limit is asked for, so a file that grew past it shows as one.
+    const std::uint64_t room = max_bytes_ - std::min(read_, max_bytes_) + 1;
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n, room));
+    errno = 0;
+    const std::size_t got = std::fread(out, 1, want, file_);
+    read_ += got;
+    if (read_ > max_bytes_) {
+        assign_error("file too large: more than " + std::to_string(max_bytes_) + " bytes");
+        return got - static_cast<std::size_t>(read_ - max_bytes_);
+    }
+    if (got < n && std::ferror(file_) != 0) assign_error(errno_text(errno, "the file could not be read"));
+    return got;
+}
+
+void FileReader::assign_error(std::string_view text) noexcept {
+    try {
+        error_.assign(text);
+    } catch (...) {
+        error_.clear();  // out of memory: the short read still ends the reader's work
+    }
+}
+
+Result<FileReader> open_file_reader(const fs::path& path, std::uint64_t max_bytes) {
+    auto opened = open_regular_file(path);
+    if (!opened) return failure(opened.reason());
+    FileReader reader(*opened, 0, max_bytes);
+    std::error_code ec;
+    const std::uint64_t size = fs::file_size(path, ec);
+    if (!ec && size > max_bytes) return failure("file too large: " + std::to_string(size) + " bytes");
+    reader.size_ = ec ? 0 : size;
+#if defined(POSIX_FADV_SEQUENTIAL)
+    // The file is read once from the start: the system may read further ahead.
+    (void)::posix_fadvise(fileno(reader.file_), 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    return reader;
 }
 
 Result<FileStart> read_file_start(const fs::path& path, std::uint64_t max_bytes) {

@@ -80,7 +80,21 @@ DecodeResult decode_picture(const fs::path& path) {
     const auto format = format_for_path(path);
     if (!format) return decode_failure(extension_error(path));
     // Larger files than any picture we accept could come from are refused.
-    const auto bytes = read_file(path, kMaxDecodedBytes + kMaxDecodedBytes / 8);
+    constexpr std::uint64_t kMaxFileBytes = kMaxDecodedBytes + kMaxDecodedBytes / 8;
+    if (*format == ImageFormat::Png) {
+        // Decoded as it is read: the file's bytes are never all in memory.
+        auto file = open_file_reader(path, kMaxFileBytes);
+        if (!file) return decode_failure(file.reason());
+        if (file->size() == 0) return decode_failure("the file is empty");
+        try {
+            return decode_png_file(*file);
+        } catch (const std::bad_alloc&) {
+            return decode_failure("out of memory");
+        } catch (const std::exception& e) {
+            return decode_failure(e.what());
+        }
+    }
+    const auto bytes = read_file(path, kMaxFileBytes);
     if (!bytes) return decode_failure(bytes.reason());
     return decode_picture_bytes(bytes->data(), bytes->size(), *format);
 }

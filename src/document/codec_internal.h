@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "document/codec.h"
 
 namespace pelmora::codec_detail {
@@ -54,6 +55,8 @@ std::string extension_error(const std::filesystem::path& path);
 
 DecodeResult decode_jpeg(const std::uint8_t* data, std::size_t size);
 DecodeResult decode_png(const std::uint8_t* data, std::size_t size);
+// PNG straight from the file, decoded while it is read.
+DecodeResult decode_png_file(FileReader& file);
 DecodeResult decode_bmp(const std::uint8_t* data, std::size_t size);
 DecodeResult decode_webp(const std::uint8_t* data, std::size_t size);
 DecodeResult decode_gif(const std::uint8_t* data, std::size_t size);

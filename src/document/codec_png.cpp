@@ -3,9 +3,11 @@
 #include <png.h>
 
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/file_io.h"
 #include "document/codec_internal.h"
 
 namespace pelmora::codec_detail {
@@ -29,17 +31,36 @@ void png_warning_handler(png_structp, png_const_charp) {}
 
 // ---- Reading ----
 
+// Where libpng's bytes come from: the whole file in memory, or the file itself, read as it is
+// decoded (`file` set), so the file's bytes are never held all at once.
 struct PngSource {
     const std::uint8_t* data;
     std::size_t size;
     std::size_t pos;
+    FileReader* file;
+    char error[160];
 };
 
 void png_source_read(png_structp png, png_bytep out, png_size_t len) {
     auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (src->file) {
+        if (src->file->read(out, len) == len) return;
+        const std::string& why = src->file->error();
+        if (why.empty()) png_error(png, "Read Error: the file ends early");
+        std::snprintf(src->error, sizeof src->error, "Read Error: %s", why.c_str());
+        png_error(png, src->error);
+    }
     if (len > src->size - src->pos) png_error(png, "Read Error: the file ends early");
     std::memcpy(out, src->data + src->pos, len);
     src->pos += len;
+}
+
+// The bytes the picture data inflates to: a filter byte and the packed samples of every row (of
+// the picture as stored, not interlaced).
+std::uint64_t inflated_bytes(std::uint64_t w, std::uint64_t h, std::uint64_t channels, std::uint64_t depth) {
+    const std::uint64_t row = 1 + (w * channels * depth + 7) / 8;
+    if (h != 0 && row > ~std::uint64_t{0} / h) return ~std::uint64_t{0};
+    return row * h;
 }
 
 struct PngReadState {
@@ -50,6 +71,7 @@ struct PngReadState {
     std::uint32_t width, height;
     int channels, bit_depth;
     std::size_t row_bytes;
+    std::uint64_t inflated;  // the bytes the picture data inflates to, by the header
 };
 
 bool png_read_header(PngReadState& s) {
@@ -61,6 +83,8 @@ bool png_read_header(PngReadState& s) {
     png_read_info(s.png, s.info);
     const int color = png_get_color_type(s.png, s.info);
     const int depth = png_get_bit_depth(s.png, s.info);
+    s.inflated = inflated_bytes(png_get_image_width(s.png, s.info), png_get_image_height(s.png, s.info),
+                                png_get_channels(s.png, s.info), depth);
     if (color == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(s.png);
     if (color == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(s.png);
     if (png_get_valid(s.png, s.info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(s.png);
@@ -132,39 +156,15 @@ bool png_write_all(PngWriteState& s, std::uint32_t w, std::uint32_t h, png_bytep
     return true;
 }
 
-// The bytes the picture data inflates to (a filter byte and the packed samples of every row) by
-// the IHDR chunk at the start of the file; none when it is not there.
-std::optional<std::uint64_t> inflated_bytes(const std::uint8_t* data, std::size_t size, std::uint32_t& w,
-                                            std::uint32_t& h) {
-    if (size < 33 || std::memcmp(data + 12, "IHDR", 4) != 0) return std::nullopt;
-    auto be32 = [data](std::size_t at) {
-        return (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
-               (std::uint32_t{data[at + 2]} << 8) | std::uint32_t{data[at + 3]};
-    };
-    w = be32(16);
-    h = be32(20);
-    const std::uint64_t depth = data[24];
-    std::uint64_t channels = 0;
-    switch (data[25]) {
-        case 0: case 3: channels = 1; break;
-        case 2: channels = 3; break;
-        case 4: channels = 2; break;
-        case 6: channels = 4; break;
-        default: return std::nullopt;
-    }
-    const std::uint64_t row = 1 + (std::uint64_t{w} * channels * depth + 7) / 8;
-    if (h != 0 && row > ~std::uint64_t{0} / h) return ~std::uint64_t{0};
-    return row * h;
-}
-
 // Deflate gives at most 1032 bytes for one of input (a 258-byte match in two bits).
 constexpr std::uint64_t kDeflateMaxRatio = 1032;
 
 }  // namespace
 
-DecodeResult decode_png(const std::uint8_t* data, std::size_t size) {
-    PngReadState s{};
-    s.source = {data, size, 0};
+namespace {
+
+// Decodes from the source set in `s.source`; `file_bytes` is the file's size.
+DecodeResult decode_png_from(PngReadState& s, std::uint64_t file_bytes) {
     std::strcpy(s.error.text, "PNG error");
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s.error, png_error_handler, png_warning_handler);
     if (!s.png) return decode_failure("out of memory");
@@ -185,13 +185,8 @@ DecodeResult decode_png(const std::uint8_t* data, std::size_t size) {
     const SampleType sample = s.bit_depth == 16 ? SampleType::U16 : SampleType::U8;
     const std::size_t pixel_bytes = static_cast<std::size_t>(s.channels) * (s.bit_depth / 8);
     if (auto err = check_decoded_size(s.width, s.height, pixel_bytes)) return decode_failure(*err);
-    {
-        std::uint32_t w = 0, h = 0;
-        const auto inflated = inflated_bytes(data, size, w, h);
-        if (inflated && w == s.width && h == s.height) {
-            if (auto err = check_file_can_hold(w, h, *inflated, size, kDeflateMaxRatio)) return decode_failure(*err);
-        }
-    }
+    if (auto err = check_file_can_hold(s.width, s.height, s.inflated, file_bytes, kDeflateMaxRatio))
+        return decode_failure(*err);
     const std::size_t row_bytes = pixel_bytes * s.width;
     if (s.row_bytes != row_bytes) return decode_failure("unexpected PNG row layout");
 
@@ -200,6 +195,20 @@ DecodeResult decode_png(const std::uint8_t* data, std::size_t size) {
     for (std::uint32_t y = 0; y < s.height; ++y) rows[y] = pixels.data() + y * row_bytes;
     if (!png_read_pixels(s, rows.data())) return decode_failure(s.error.text);
     return decode_success(std::move(pixels), s.width, s.height, layout, sample);
+}
+
+}  // namespace
+
+DecodeResult decode_png(const std::uint8_t* data, std::size_t size) {
+    PngReadState s{};
+    s.source = {data, size, 0, nullptr, {}};
+    return decode_png_from(s, size);
+}
+
+DecodeResult decode_png_file(FileReader& file) {
+    PngReadState s{};
+    s.source = {nullptr, 0, 0, &file, {}};
+    return decode_png_from(s, file.size());
 }
 
 std::optional<std::string> encode_png(const RgbaImage& image, std::vector<std::uint8_t>& out) {
