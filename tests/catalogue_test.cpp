@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/path_text.h"
+#include "base/unicode_case.h"
+#include "document/natural_order.h"
 #include "support/fake_gui.h"
 #include "support/picture_edits.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/path_text.h"
 #include "document/catalogue.h"
 #include "document/codec.h"
 #include "document/exif.h"

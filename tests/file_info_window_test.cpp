@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/frame.h"
+#include "base/path_text.h"
 #include "document/catalogue.h"
 #include "document/codec.h"
 #include "document/preload.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "output/settings.h"
-#include "document/catalogue.h"
+#include "base/path_text.h"
 #include "support/fake_gui.h"
 #include "support/picture_fixtures.h"
 

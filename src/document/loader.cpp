@@ -6,7 +6,7 @@
 #include <system_error>
 #include <thread>
 
-#include "document/catalogue.h"
+#include "base/path_text.h"
 #include "document/codec.h"
 #include "document/edit_history.h"
 #include "document/exif.h"

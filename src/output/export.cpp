@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "base/file_io.h"
-#include "document/catalogue.h"
+#include "base/path_text.h"
 #include "document/codec.h"
 #include "document/edit_history.h"
 #include "document/exif.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "document/catalogue.h"
+#include "base/path_text.h"
 #include "document/loader.h"
 #include "output/export.h"
 

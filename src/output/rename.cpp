@@ -3,7 +3,7 @@
 #include <array>
 #include <system_error>
 
-#include "document/catalogue.h"
+#include "base/path_text.h"
 #include "document/loader.h"
 #include "document/preload.h"
 #include "base/utf8.h"

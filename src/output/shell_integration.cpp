@@ -4,9 +4,9 @@
 
 #include "base/file_io.h"
 #include "base/maker.h"
+#include "base/path_text.h"
 #include "base/utf8.h"
 #include "base/window_icon.h"
-#include "document/catalogue.h"
 #include "document/codec.h"
 #include "output/process_env.h"
 

@@ -6,7 +6,7 @@
 #include "imgui.h"
 
 #include "base/maker.h"
-#include "document/catalogue.h"
+#include "base/path_text.h"
 #include "output/file_manager.h"
 #include "ui/dialog_window.h"
 #include "ui/fonts.h"
