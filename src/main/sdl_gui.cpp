@@ -55,7 +55,29 @@ void SdlGui::delete_released_textures() {
 void SdlGui::set_title(std::string_view title) { SDL_SetWindowTitle(window_, std::string(title).c_str()); }
 
 void SdlGui::set_fullscreen(bool on) {
+    const bool was_fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (on && !was_fullscreen) {
+        Placement p;
+        SDL_GetWindowPosition(window_, &p.x, &p.y);
+        SDL_GetWindowSize(window_, &p.w, &p.h);
+        if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) {
+            windowed_.reset();
+        } else {
+            windowed_ = p;
+        }
+    }
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Without a window manager nobody gives the window back its size: SDL keeps counting it as
+    // large as the screen. Put it back where it stood.
+    if (!on && was_fullscreen && windowed_) {
+        const Placement p = *windowed_;
+        Placement now;
+        SDL_GetWindowSize(window_, &now.w, &now.h);
+        SDL_GetWindowPosition(window_, &now.x, &now.y);
+        if (now.w != p.w || now.h != p.h) SDL_SetWindowSize(window_, p.w, p.h);
+        if (now.x != p.x || now.y != p.y) SDL_SetWindowPosition(window_, p.x, p.y);
+    }
+    if (!on) windowed_.reset();
     extra_frame_ = true;
 }
 

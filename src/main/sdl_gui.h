@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <optional>
 #include <vector>
 
 #include "base/gui_context.h"
@@ -40,6 +41,12 @@ private:
     bool close_requested_by_program_ = false;
     bool extra_frame_ = false;
     std::vector<unsigned int> released_;
+    // Where the window stood and how large it was before it went fullscreen (none while the
+    // window was maximized then, which the window manager restores by itself).
+    struct Placement {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    std::optional<Placement> windowed_;
 };
 
 }  // namespace pelmora
