@@ -10,6 +10,7 @@
 #include "support/fake_gui.h"
 #include "support/imgui_headless.h"
 #include "support/stand_in_picture.h"
+#include "base/utf8.h"
 
 namespace pelmora {
 namespace {
@@ -68,6 +69,38 @@ TEST(StatusBarItems, StatusTextOnOneLineAndNeverAFormat) {
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(status_line_text(c.in), c.out) << c.in;
+}
+
+// A line too long for its room keeps its start and ends in "…"; here every character is one
+// point wide.
+TEST(StatusBarItems, ALongStatusLineIsShortenedAtAWholeCharacter) {
+    const auto chars = [](std::string_view t) {
+        float n = 0;
+        for (std::size_t i = 0; i < t.size(); ++n) next_utf8(t, i);
+        return n;
+    };
+    struct Case {
+        const char* line;
+        float room;
+        const char* shown;
+        bool shortened;
+    };
+    const Case cases[] = {
+        {"abc", 3, "abc", false},
+        {"abcdef", 6, "abcdef", false},
+        {"abcdef", 5, "abcd…", true},
+        {"불러오기 실패 (사진.png): 손상됨", 6, "불러오기…", true},  // the blank before "…" goes
+        {"[1/9] 사진", 7, "[1/9]…", true},
+        {"ab  cd", 4, "ab…", true},
+        {"a\xff\xfe" "bcd", 3, "a\xff…", true},  // a malformed byte counts as a character
+        {"abc", 0, "…", true},
+        {"", 0, "", false},
+    };
+    for (const Case& c : cases) {
+        const FittedStatus f = fit_status_line(c.line, c.room, chars);
+        EXPECT_EQ(f.text, c.shown) << c.line << " in " << c.room;
+        EXPECT_EQ(f.shortened, c.shortened) << c.line << " in " << c.room;
+    }
 }
 
 TEST(StatusBarItems, ANarrowRowLeavesOutWhatIsOfferedElsewhereFirst) {
@@ -184,6 +217,46 @@ TEST(StatusBarFrames, TheNextButtonReplacesAWaitingActionWhileThePromptIsOpen) {
     EXPECT_EQ(clicked, std::vector<StatusItem>{StatusItem::Next});
     ASSERT_TRUE(s.pending_action.has_value());
     EXPECT_EQ(std::get<NavigateAction>(*s.pending_action).step, +1);
+}
+
+// A status line longer than the bar leaves room for shows whole as the hover text of the
+// shortened one; a line that fits has none.
+TEST(StatusBarFrames, AShortenedStatusShowsWholeWhenHovered) {
+    ImGuiHeadless imgui;
+    FakeGui gui;
+    AppState s = make_app_state(Settings{}, nullptr);
+    s.current_image = testing::stand_in_picture(gui, 40, 30);
+    auto body = [&] { status_bar_panel(theme_palette(false), s, true, [](StatusItem) {}); };
+    auto tooltip_shown = [&] {
+        for (ImGuiWindow* w : imgui.context()->Windows)
+            if (w->Active && (w->Flags & ImGuiWindowFlags_Tooltip)) return true;
+        return false;
+    };
+    imgui.run_frames(2, body);
+    ImGuiWindow* bar = ImGuiHeadless::find_window("##status_bar");
+    ASSERT_NE(bar, nullptr);
+    // Just right of the separator after the two paging buttons.
+    const float middle = bar->Pos.y + kStatusBarMargin.y + ImGui::GetFrameHeight() / 2;
+    const ImVec2 next = ImGuiHeadless::button_in_row(*bar, {"◀ 이전 (←)", "다음 (→) ▶"}, 1, middle);
+    const ImVec2 text(next.x + ImGui::CalcTextSize("다음 (→) ▶").x / 2 + 40.0f, middle);
+
+    struct Case {
+        std::string status;
+        bool hover_text;
+    };
+    const Case cases[] = {
+        {"[1/9] a.png  (40×30, 1 KB)", false},
+        {"불러오기 실패 (" + std::string(300, 'x') + ".png): 파일을 읽을 수 없습니다", true},
+    };
+    for (const Case& c : cases) {
+        s.status = c.status;
+        imgui.mouse_move(text);
+        imgui.run_frames(3, body);
+        EXPECT_EQ(tooltip_shown(), c.hover_text) << c.status;
+        imgui.mouse_move(ImVec2(5, 5));
+        imgui.run_frames(2, body);
+        EXPECT_FALSE(tooltip_shown());
+    }
 }
 
 }  // namespace

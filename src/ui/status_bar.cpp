@@ -5,6 +5,7 @@
 
 #include "base/maker.h"
 #include "base/numeric.h"
+#include "base/utf8.h"
 #include "imgui.h"
 #include "ui/bar_panel.h"
 #include "ui/fonts.h"
@@ -19,6 +20,7 @@ constexpr float kSeparatorWidth = 6.0f;
 constexpr const char* kBadgeText = "● 수정됨";
 constexpr const char* kPreviousText = "◀ 이전 (←)";
 constexpr const char* kNextText = "다음 (→) ▶";
+constexpr float kStatusHoverWrapEms = 40.0f;
 
 struct ButtonItem {
     StatusItem item;
@@ -213,6 +215,33 @@ std::string status_line_text(std::string_view status) {
     return out;
 }
 
+FittedStatus fit_status_line(std::string_view line, float room,
+                             const std::function<float(std::string_view)>& width) {
+    if (width(line) <= room) return {std::string(line), false};
+    // Where each character ends; a malformed sequence counts as one.
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < line.size();) {
+        next_utf8(line, i);
+        ends.push_back(i);
+    }
+    const auto shortened = [&](std::size_t chars) {
+        std::string_view start = line.substr(0, chars == 0 ? 0 : ends[chars - 1]);
+        while (!start.empty() && (start.back() == ' ' || start.back() == '\t')) start.remove_suffix(1);
+        return std::string(start) + kEllipsis;
+    };
+    // The most characters whose start still fits with the ellipsis (widths grow with the length).
+    std::size_t lo = 0, hi = ends.size();
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        if (width(shortened(mid)) <= room) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return {shortened(lo), true};
+}
+
 void show_status_bar(const AppState& s, const StatusBarColors& colors, bool has_picture, const StatusAction& act) {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float top = origin.y;
@@ -260,13 +289,29 @@ void show_status_bar(const AppState& s, const StatusBarColors& colors, bool has_
     }
 
     // The status text in what the block leaves, on one line, drawn as the buttons draw their
-    // labels (one frame padding below the row's top).
+    // labels (one frame padding below the row's top). A line too long for it ends in "…" and
+    // shows whole as the hover text.
     const std::string line = status_line_text(s.status);
+    const float room = std::max(0.0f, x - label_x);
+    const FittedStatus fitted = fit_status_line(line, room, [](std::string_view t) {
+        return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x;
+    });
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw->PushClipRect(ImVec2(label_x, top), ImVec2(std::max(label_x, x), top + height), true);
+    draw->PushClipRect(ImVec2(label_x, top), ImVec2(label_x + room, top + height), true);
     draw->AddText(ImVec2(label_x, top + ImGui::GetStyle().FramePadding.y), ImGui::GetColorU32(ImGuiCol_Text),
-                  line.data(), line.data() + line.size());
+                  fitted.text.data(), fitted.text.data() + fitted.text.size());
     draw->PopClipRect();
+    if (fitted.shortened && room > 0.0f) {
+        ImGui::SetCursorScreenPos(ImVec2(label_x, top));
+        ImGui::Dummy(ImVec2(room, height));
+        if (ImGui::IsItemHovered() && ImGui::BeginTooltip()) {
+            // Wrapped at about half a wide window, so a long line reads in a few lines.
+            ImGui::PushTextWrapPos(ImGui::GetFontSize() * kStatusHoverWrapEms);
+            ImGui::TextUnformatted(line.data(), line.data() + line.size());
+            ImGui::PopTextWrapPos();
+            ImGui::EndTooltip();
+        }
+    }
 }
 
 void status_bar_panel(const ThemePalette& palette, const AppState& s, bool has_picture, const StatusAction& act) {

@@ -66,6 +66,15 @@ std::string credit_text();
 std::string credit_hover_text();
 // The status text on one line: every line break (and other control character) as a space.
 std::string status_line_text(std::string_view status);
+// The line as it fits in `room` points, as `width` measures texts: the line itself when it
+// fits, else its longest start of whole characters (without the blanks it ends in) followed by
+// "…". The bar shows the whole line as the hover text of a shortened one.
+struct FittedStatus {
+    std::string text;
+    bool shortened = false;
+};
+FittedStatus fit_status_line(std::string_view line, float room, const std::function<float(std::string_view)>& width);
+inline constexpr const char* kEllipsis = "…";
 
 // Colours the bar takes from the palette.
 struct StatusBarColors {
