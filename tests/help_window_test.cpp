@@ -15,6 +15,7 @@
 #include "ui/file_info_window.h"
 #include "ui/fonts.h"
 #include "ui/memo_editor.h"
+#include "ui/theme.h"
 #include "ui/unsaved_prompt.h"
 
 namespace pelmora {
@@ -206,6 +207,44 @@ TEST_F(HelpWindowTest, TheRegisterButtonRegistersAndLeavesTheWindowOpen) {
     EXPECT_EQ(state.help_tab, 0);
     imgui.frame(body());
     EXPECT_TRUE(imgui.window_shown(kHelpTitle));
+}
+
+// With the interface's own fonts and theme, as the program shows it, every page fits the page
+// area whole: nothing to scroll, the first page's register button in full view, and the footer
+// inside the window.
+TEST(HelpWindowWithUiFonts, EveryPageFitsItsArea) {
+    auto regular = find_font({"/usr/share/fonts/truetype/nanum/NanumGothic.ttf"});
+    auto bold = find_font({"/usr/share/fonts/truetype/nanum/NanumGothicBold.ttf"});
+    ASSERT_TRUE(regular && bold) << "fonts-nanum must be installed";
+    ImGuiHeadless imgui;
+    UiFonts fonts;
+    fonts.regular = regular->bytes;
+    fonts.bold = bold->bytes;
+    add_ui_fonts(fonts, *imgui.io().Fonts);
+    set_current_ui_fonts(&fonts);
+    testing::FakeGui gui;
+    AppState state = make_app_state(Settings{}, nullptr);
+    state.help_open = true;
+    for (const bool dark : {false, true}) {
+        apply_theme(dark);
+        for (std::uint8_t tab = 0; tab < kHelpTabCount; ++tab) {
+            state.help_tab = tab;
+            imgui.run_frames(3, [&] { show_help_window(state, gui, theme_palette(dark), false); });
+            ImGuiWindow* w = ImGuiHeadless::find_window(kHelpTitle);
+            ASSERT_NE(w, nullptr);
+            ImGuiWindow* page = nullptr;
+            for (ImGuiWindow* c : imgui.context()->Windows)
+                if (c->ParentWindow == w && std::string_view(c->Name).find("##help_page") != std::string_view::npos)
+                    page = c;
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->ScrollMax.y, 0.0f) << "page " << int(tab);
+            // The area's height is a whole number of points.
+            EXPECT_LE(page->DC.CursorMaxPos.y, page->Pos.y + page->Size.y + 1.0f) << "page " << int(tab);
+            EXPECT_LE(page->Size.y, 380.0f) << "page " << int(tab);
+            EXPECT_LE(w->DC.CursorMaxPos.y, w->Pos.y + w->Size.y) << "page " << int(tab);
+        }
+    }
+    set_current_ui_fonts(nullptr);
 }
 
 }  // namespace

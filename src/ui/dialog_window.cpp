@@ -36,6 +36,8 @@ DialogWindow::DialogWindow(const char* title, std::optional<ImVec2> fixed_size) 
 
 DialogWindow::~DialogWindow() { ImGui::End(); }
 
+void add_space(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points); }
+
 bool primary_button(const char* label, ImU32 fill, ImVec2 size) {
     ImGui::PushStyleColor(ImGuiCol_Button, fill);
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, shade(fill, 0.12f));

@@ -30,6 +30,11 @@ private:
 inline constexpr ImU32 kPrimaryButtonFill = IM_COL32(20, 115, 230, 255);
 inline constexpr ImU32 kPrimaryButtonText = IM_COL32(255, 255, 255, 255);
 
+// Vertical room of `points` between two items of a window's column, on top of the item spacing
+// that still comes before the next item (an empty item of that height would add the spacing
+// twice).
+void add_space(float points);
+
 // A button whose label is strong text in white on the given fill; true when it was clicked.
 bool primary_button(const char* label, ImU32 fill = kPrimaryButtonFill, ImVec2 size = ImVec2(0.0f, 0.0f));
 

@@ -79,8 +79,6 @@ void label(std::string_view text, float size, bool strong, const Color* color = 
     pop_ui_font();
 }
 
-void space(float height) { ImGui::Dummy(ImVec2(0.0f, height)); }
-
 // A framed group across the whole width: fill, one-point stroke, rounded corners and an inner
 // margin; the body is laid out first, the frame is drawn under it once its height is known.
 template <typename Body>
@@ -129,13 +127,13 @@ void default_app_page(const ThemePalette& palette, HelpResults& results) {
     label("Windows 보안 정책상 기본 앱 변경은 설정 창에서 한 번만 확인해 주셔야 합니다. 아래 순서대로 따라 하시면 "
           "10초 만에 끝납니다.",
           ImGui::GetFontSize(), false, &palette.text_muted);
-    space(4.0f);
+    add_space(4.0f);
     framed(palette.option_bar_fill, palette.border, 8.0f, 12.0f, [&] { default_app_steps(palette.accent); });
-    space(4.0f);
+    add_space(4.0f);
     label("※ 팁: 실행 파일(모아빛 이미지 뷰어.exe)을 다른 폴더로 옮겼을 때는 연결 버튼을 한 번만 다시 눌러 경로를 "
           "갱신해 주세요.",
           kSmallSize, false, &palette.text_muted);
-    space(6.0f);
+    add_space(6.0f);
     if (register_button(palette.accent)) results.register_requested = true;
 }
 
@@ -167,7 +165,7 @@ void key_table(const char* id, std::span<const HelpKeyRow> rows) {
 
 void keys_page(const char* heading, void (*grid)()) {
     label(heading, kHeadingSize, true);
-    space(4.0f);
+    add_space(4.0f);
     grid();
 }
 
@@ -218,11 +216,11 @@ void default_app_steps(Color accent) {
     frame_text("STEP 1. 이미지 형식 자동 등록 및 설정 창 열기", true, &accent);
     frame_text("아래 [지금 바로 기본 앱 연결 실행] 버튼(또는 하단 바의 [모든 이미지 기본 연결])을 누르면 "
                "JPG·PNG·BMP·WEBP·GIF·TIF 등 9개 형식이 자동 등록되고 Windows 기본 앱 설정 창이 열립니다.");
-    space(6.0f);
+    add_space(6.0f);
     frame_text("STEP 2. Windows 10 사용자", true, &accent);
     frame_text("① 열린 [기본 앱] 창에서 '사진 뷰어' 항목(기존에 연결된 사진 앱)을 클릭합니다.");
     frame_text(std::string("② 나타나는 목록에서 '모아빛 이미지 뷰어 (") + kMakerWebDomain + ")'를 선택하면 끝납니다.");
-    space(6.0f);
+    add_space(6.0f);
     frame_text("STEP 2. Windows 11 사용자", true, &accent);
     frame_text("바로 열린 '모아빛 이미지 뷰어' 화면 상단의 [기본값으로 설정] 버튼만 한 번 클릭하면 모든 사진 형식이 한 "
                "번에 연결됩니다.");
@@ -275,7 +273,7 @@ void help_window(std::uint8_t& help_tab, const ThemePalette& palette, GuiContext
     if (help_tab >= kHelpTabCount) help_tab = 0;
     help_tabs(help_tab);
     ImGui::Separator();
-    space(6.0f);
+    add_space(6.0f);
     // Scrolls vertically, as tall as its page up to the limit.
     ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, kPageMaxHeight));
     if (ImGui::BeginChild("##help_page", ImVec2(-FLT_MIN, 0.0f), ImGuiChildFlags_AutoResizeY))

@@ -28,9 +28,6 @@ void dashed_side(Painter& painter, Vec2 from, float dx, float dy, float length) 
         painter.line({from.x + dx * a, from.y + dy * a}, {from.x + dx * b, from.y + dy * b}, 1.0f, kGuideColour);
 }
 
-// Vertical room in a column (the item spacing still follows the next item).
-void add_space(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points); }
-
 void heading(const char* text) {
     push_ui_font(ImGui::GetFontSize(), true);
     ImGui::TextUnformatted(text);
