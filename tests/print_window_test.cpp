@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "support/picture_fixtures.h"
 #include "support/recording_painter.h"
 #include "ui/painter_imgui.h"
+#include "ui/theme.h"
 
 namespace pelmora {
 namespace {
@@ -187,6 +189,28 @@ TEST(PrintPreview, CaptionNamesTheOrientation) {
     EXPECT_EQ(print_caption(false), "A4 가로 (297×210mm) · 1/1 페이지");
 }
 
+// WCAG's contrast ratio of two opaque colours, from 1 to 21.
+double contrast_ratio(Color a, Color b) {
+    const auto luminance = [](Color c) {
+        const auto channel = [](std::uint8_t v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The caption under the preview stands on the window's own fill, light or dark, and reads on
+// both as well as body text should (a contrast of 4.5 or more).
+TEST(PrintPreview, CaptionReadsOnTheWindowInBothThemes) {
+    for (const bool dark : {false, true}) {
+        const Color window_fill = theme_palette(dark).toolbar_fill;
+        EXPECT_GE(contrast_ratio(print_caption_color(dark), window_fill), 4.5) << (dark ? "dark" : "light");
+    }
+}
+
 // The window run frame by frame in a window-less ImGui, as the per-frame update shows it, over a
 // 60 x 40 picture.
 struct PrintWindowRun {
@@ -279,6 +303,23 @@ TEST_F(PrintWindowTest, OpensFixedAndCentredOnALandscapeSheetForAWidePicture) {
     EXPECT_FALSE(results.cancel_requested);
     // Everything fits: nothing to scroll.
     EXPECT_EQ(w->ScrollMax.y, 0.0f);
+}
+
+// The caption is drawn in the colour of the theme in use.
+TEST_F(PrintWindowTest, CaptionIsDrawnInTheThemesColour) {
+    for (const bool dark : {false, true}) {
+        state.dark_mode = dark;
+        show();
+        const ImU32 want = im_color_u32(print_caption_color(dark));
+        const ImU32 other = im_color_u32(print_caption_color(!dark));
+        int drawn = 0, drawn_other = 0;
+        for (const ImDrawVert& v : window()->DrawList->VtxBuffer) {
+            drawn += v.col == want;
+            drawn_other += v.col == other;
+        }
+        EXPECT_GT(drawn, 0) << (dark ? "dark" : "light");
+        EXPECT_EQ(drawn_other, 0) << (dark ? "dark" : "light");
+    }
 }
 
 TEST_F(PrintWindowTest, OrientationRadioActsAtOnce) {

@@ -9,6 +9,7 @@
 #include "ui/dialog_window.h"
 #include "ui/fonts.h"
 #include "ui/painter_imgui.h"
+#include "ui/theme.h"
 
 namespace pelmora {
 namespace {
@@ -19,7 +20,6 @@ constexpr Color kSheetFill{255, 255, 255, 255};
 constexpr Color kSheetOutline{90, 90, 90, 255};
 constexpr Color kFrameColour{40, 40, 40, 255};
 constexpr Color kGuideColour{140, 140, 140, 255};
-constexpr Color kCaptionColour{95, 95, 95, 255};
 constexpr Color kNone{0, 0, 0, 0};
 
 // Dashes along the segment from `from` in the unit direction (dx, dy) for `length` points.
@@ -154,7 +154,7 @@ void preview_column(const AppState& s) {
     const float text_w = ImGui::CalcTextSize(caption.c_str()).x;
     ImGui::SetCursorScreenPos(ImVec2(box.min.x + std::max(0.0f, (kPreviewBoxWidth - text_w) * 0.5f),
                                      ImGui::GetCursorScreenPos().y));
-    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(kCaptionColour.r, kCaptionColour.g, kCaptionColour.b, 255));
+    ImGui::PushStyleColor(ImGuiCol_Text, im_color_u32(print_caption_color(s.dark_mode)));
     ImGui::TextUnformatted(caption.c_str(), caption.c_str() + caption.size());
     ImGui::PopStyleColor();
 }
@@ -211,6 +211,8 @@ void paint_print_preview(Painter& painter, ScreenRect box, const PrintLayout* la
     }
     painter.pop_clip();
 }
+
+Color print_caption_color(bool dark) { return theme_palette(dark).text_muted; }
 
 std::string print_caption(bool portrait) {
     return std::string(portrait ? "A4 세로 (210×297mm)" : "A4 가로 (297×210mm)") + " · 1/1 페이지";

@@ -41,6 +41,8 @@ void paint_print_preview(Painter& painter, ScreenRect box, const PrintLayout* la
 
 // "A4 세로 (210×297mm) · 1/1 페이지" or "A4 가로 (297×210mm) · 1/1 페이지".
 std::string print_caption(bool portrait);
+// The caption's colour: the theme's muted text, which reads on the window in both modes.
+Color print_caption_color(bool dark);
 
 // The window's answers in one frame, both false at its start.
 struct PrintWindowResults {
