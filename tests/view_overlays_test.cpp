@@ -160,7 +160,9 @@ TEST_F(Overlays, CropSelectionShowsOnlyWithTheCropTool) {
     EXPECT_TRUE(clipped().empty());
 }
 
-TEST(OverlaysCropLabel, SizesAreWholePixelsHalvesAwayFromZero) {
+// The label names the size that a crop to the selection keeps: the corners rounded on their
+// own, halves away from zero, and the selection cut at the picture's border.
+TEST(OverlaysCropLabel, SizesAreWhatTheCropKeeps) {
     struct Row {
         CropSelection c;
         const char* text;
@@ -169,8 +171,13 @@ TEST(OverlaysCropLabel, SizesAreWholePixelsHalvesAwayFromZero) {
         {{{0, 0}, {10.5f, 3.49f}}, "11 × 3 px  (Enter 적용)"},
         {{{10.5f, 20}, {0, 0}}, "11 × 20 px  (Enter 적용)"},
         {{{0.25f, 0}, {100, 0.5f}}, "100 × 1 px  (Enter 적용)"},
+        // 10.1 × 19.9 across, but the crop keeps pixels 10..20 and 11..29.
+        {{{10.4f, 10.5f}, {20.5f, 30.4f}}, "11 × 19 px  (Enter 적용)"},
+        // Dragged past the picture's corners.
+        {{{-30, -5}, {900, 700}}, "640 × 480 px  (Enter 적용)"},
+        {{{600, 400}, {700, 500}}, "40 × 80 px  (Enter 적용)"},
     };
-    for (const Row& r : rows) EXPECT_EQ(crop_size_label(r.c), r.text);
+    for (const Row& r : rows) EXPECT_EQ(crop_size_label(r.c, 640, 480), r.text);
 }
 
 // ---- Clone stamp -----------------------------------------------------------------------------

@@ -49,22 +49,25 @@ RgbaImage cut(const RgbaImage& src, std::uint32_t left, std::uint32_t top, std::
 
 }  // namespace
 
+CropBounds crop_bounds(const CropSelection& sel, std::uint32_t w, std::uint32_t h) {
+    std::uint32_t left = round_to<std::uint32_t>(nan_min(sel.start.x, sel.end.x));
+    std::uint32_t top = round_to<std::uint32_t>(nan_min(sel.start.y, sel.end.y));
+    std::uint32_t right = round_to<std::uint32_t>(nan_max(sel.start.x, sel.end.x));
+    std::uint32_t bottom = round_to<std::uint32_t>(nan_max(sel.start.y, sel.end.y));
+    left = std::min(left, w ? w - 1 : 0);
+    top = std::min(top, h ? h - 1 : 0);
+    right = std::min(right, w);
+    bottom = std::min(bottom, h);
+    return {left, top, right > left ? right - left : 0, bottom > top ? bottom - top : 0};
+}
+
 void apply_crop(AppState& state, GuiContext& gui) {
     const std::optional<CropSelection> sel = std::exchange(state.crop_selection, std::nullopt);
     if (!sel || !state.current_image) return;
     LoadedImage& shown = *state.current_image;
     const std::uint32_t w = shown.image.width, h = shown.image.height;
 
-    std::uint32_t left = round_to<std::uint32_t>(nan_min(sel->start.x, sel->end.x));
-    std::uint32_t top = round_to<std::uint32_t>(nan_min(sel->start.y, sel->end.y));
-    std::uint32_t right = round_to<std::uint32_t>(nan_max(sel->start.x, sel->end.x));
-    std::uint32_t bottom = round_to<std::uint32_t>(nan_max(sel->start.y, sel->end.y));
-    left = std::min(left, w ? w - 1 : 0);
-    top = std::min(top, h ? h - 1 : 0);
-    right = std::min(right, w);
-    bottom = std::min(bottom, h);
-    const std::uint32_t cw = right > left ? right - left : 0;
-    const std::uint32_t ch = bottom > top ? bottom - top : 0;
+    const auto [left, top, cw, ch] = crop_bounds(*sel, w, h);
     if (cw < 4 || ch < 4) {
         state.status = "자르기 영역이 너무 작습니다.";
         return;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/numeric.h"
+#include "document/crop_rotate.h"
 #include "ui/mark_painting.h"
 
 namespace pelmora {
@@ -32,7 +33,8 @@ void paint_crop(Painter& p, const ViewGeometry& g, const CropSelection& c) {
     p.rect({{sel.max.x, sel.min.y}, {r.max.x, sel.max.y}}, 0.0f, kCropShade, {});
     p.rect(sel, 0.0f, kNoFill, Stroke{2.0f, kCropOutline});
 
-    const std::string label = crop_size_label(c);
+    const std::string label =
+        crop_size_label(c, round_to<std::uint32_t>(g.picture_w), round_to<std::uint32_t>(g.picture_h));
     const Vec2 at{sel.min.x + 6.0f, nan_max(sel.min.y - 20.0f, r.min.y + 4.0f)};
     const Vec2 size = p.measure_text(kCropLabelSize, label);
     p.rect({{at.x - 4.0f, at.y - 2.0f}, {at.x + size.x + 4.0f, at.y + size.y + 2.0f}}, 3.0f, kCropLabelBox, {});
@@ -54,10 +56,9 @@ void paint_stamp_tool(Painter& p, const AppState& s, const ViewGeometry& g, cons
 
 }  // namespace
 
-std::string crop_size_label(const CropSelection& c) {
-    const auto w = round_to<std::uint32_t>(std::fabs(c.end.x - c.start.x));
-    const auto h = round_to<std::uint32_t>(std::fabs(c.end.y - c.start.y));
-    return std::to_string(w) + " × " + std::to_string(h) + " px  (Enter 적용)";
+std::string crop_size_label(const CropSelection& c, std::uint32_t w, std::uint32_t h) {
+    const CropBounds kept = crop_bounds(c, w, h);
+    return std::to_string(kept.width) + " × " + std::to_string(kept.height) + " px  (Enter 적용)";
 }
 
 void paint_view_overlays(const AppState& s, Painter& p, const ViewGeometry& g, const ViewFrame& f) {

@@ -3,6 +3,7 @@
 // stamp's source and brush ring, and the frame of the whole-picture selection.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/app_state.h"
@@ -11,8 +12,9 @@
 
 namespace pelmora {
 
-// The crop selection's size label, "W × H px  (Enter 적용)", in whole picture pixels.
-std::string crop_size_label(const CropSelection& selection);
+// The crop selection's size label, "W × H px  (Enter 적용)": the size in whole pixels that a
+// crop to the selection would keep of a w×h picture.
+std::string crop_size_label(const CropSelection& selection, std::uint32_t w, std::uint32_t h);
 
 // Runs every frame while a picture is shown (also while a dialog is open), after the picture
 // itself is painted and after the tool input of the frame.
