@@ -121,12 +121,30 @@ TEST(StatusBarItems, ANarrowRowLeavesOutWhatIsOfferedElsewhereFirst) {
         {679, {I::Fullscreen, I::Credit, I::CreditSeparator}},
         {558, {I::Fullscreen, I::Credit, I::CreditSeparator}},
         {557, {I::Fullscreen, I::Credit, I::CreditSeparator, I::DefaultApp}},
-        {10, {I::Fullscreen, I::Credit, I::CreditSeparator, I::DefaultApp}},
+        {10, {I::Fullscreen, I::Credit, I::CreditSeparator, I::DefaultApp, I::WriteBack}},
     };
     for (const Case& c : cases) EXPECT_EQ(right_block_left_out(items, c.room, 8), c.left_out) << c.room;
     // An item that is not shown is not counted or left out.
     const std::vector<RightBlockItem> no_credit = {{I::DefaultApp, 100}, {I::Fullscreen, 90}};
     EXPECT_EQ(right_block_left_out(no_credit, 110, 8), (std::vector<I>{I::Fullscreen}));
+    // In a narrower row the file-manager button goes next (the file information window offers
+    // it), then both zoom buttons together (the wheel and the keys zoom too), then the write-back
+    // button (Ctrl+Shift+S); the unsaved-edits badge stays.
+    const std::vector<RightBlockItem> with_picture = {
+        {I::ZoomIn, 20},  {I::ZoomLabel, 50}, {I::ZoomOut, 20},          {I::Theme, 60},
+        {I::FileManager, 50}, {I::Rename, 80}, {I::UnsavedSeparator, 6}, {I::WriteBack, 150}, {I::Badge, 60},
+    };
+    // 496 and 9 spacings of 10: 586.
+    const Case narrow[] = {
+        {586, {}},
+        {585, {I::FileManager}},
+        {526, {I::FileManager}},
+        {525, {I::FileManager, I::ZoomIn, I::ZoomOut}},
+        {466, {I::FileManager, I::ZoomIn, I::ZoomOut}},
+        {465, {I::FileManager, I::ZoomIn, I::ZoomOut, I::WriteBack}},
+        {10, {I::FileManager, I::ZoomIn, I::ZoomOut, I::WriteBack}},
+    };
+    for (const Case& c : narrow) EXPECT_EQ(right_block_left_out(with_picture, c.room, 10), c.left_out) << c.room;
 }
 
 class StatusActions : public ::testing::Test {

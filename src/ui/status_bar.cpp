@@ -153,8 +153,17 @@ void draw_item(StatusItem item, const Measured& m, float x, float top, float hei
 
 std::vector<StatusItem> right_block_left_out(std::span<const RightBlockItem> items, float room, float spacing) {
     // Each of these has another way: the toolbar's cell and F11, the help window's footer with
-    // the maker's links, the help window's register button.
-    constexpr StatusItem kOrder[] = {StatusItem::Fullscreen, StatusItem::Credit, StatusItem::DefaultApp};
+    // the maker's links, the help window's register button, the file information window's
+    // button, the wheel and the + and - keys, Ctrl+Shift+S. Items of one group go together. The
+    // unsaved-edits badge, which nothing else shows, stays.
+    static const std::vector<std::vector<StatusItem>> kOrder = {
+        {StatusItem::Fullscreen},
+        {StatusItem::Credit, StatusItem::CreditSeparator},
+        {StatusItem::DefaultApp},
+        {StatusItem::FileManager},
+        {StatusItem::ZoomIn, StatusItem::ZoomOut},
+        {StatusItem::WriteBack},
+    };
     float total = 0.0f;
     for (const RightBlockItem& i : items) total += i.width + spacing;
     auto width_of = [&](StatusItem which) {
@@ -163,15 +172,13 @@ std::vector<StatusItem> right_block_left_out(std::span<const RightBlockItem> ite
         return 0.0f;
     };
     std::vector<StatusItem> out;
-    for (StatusItem item : kOrder) {
+    for (const auto& group : kOrder) {
         if (total <= room) break;
-        const float w = width_of(item);
-        if (w <= 0.0f) continue;
-        out.push_back(item);
-        total -= w;
-        if (item == StatusItem::Credit) {
-            out.push_back(StatusItem::CreditSeparator);
-            total -= width_of(StatusItem::CreditSeparator);
+        for (const StatusItem item : group) {
+            const float w = width_of(item);
+            if (w <= 0.0f) continue;
+            out.push_back(item);
+            total -= w;
         }
     }
     return out;

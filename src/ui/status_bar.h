@@ -52,7 +52,8 @@ bool status_item_shown(StatusItem item, bool has_picture, bool unsaved);
 inline constexpr float kStatusTextRoom = 200.0f;
 // Which of the shown items (with their widths) a block of `room` points leaves out: while the
 // block is too wide, the fullscreen button, then the credit label with its separator, then the
-// default-app button, each of which the program offers elsewhere too.
+// default-app button, then the file-manager button, then the two zoom buttons, then the
+// write-back button, each of which the program offers elsewhere too.
 struct RightBlockItem {
     StatusItem item;
     float width;
