@@ -241,6 +241,44 @@ TEST_F(PreloadTest, WorkersDecodeOnlyWithinTheMemoryBudget) {
     EXPECT_EQ(cache->decoding_bytes, 0u);
 }
 
+// For large pictures the cache holds the batch only: a worker drops the entries its batch does not
+// name before it decodes, when they, the running decodes and its picture together pass the keep
+// limit, and so does an insertion that would pass it; below the limit they stay.
+TEST_F(PreloadTest, LargePicturesLeaveOnlyTheBatchInTheCache) {
+    testing::FixtureDir dir;
+    const fs::path a = dir / "a.png", old = dir / "old.png", kept = dir / "kept.png";
+    ASSERT_TRUE(testing::write_test_png(a, 100, 100, PixelLayout::Rgb));  // 30000 bytes decoded
+    cache->keep_bytes = 35000;
+
+    cache->entries.emplace(old, tagged(2000));   // 6000 bytes outside the batch
+    cache->entries.emplace(kept, tagged(1000));  // 3000 bytes of the batch
+    std::set<fs::path> at_insert;
+    PreloadHooks hooks;
+    hooks.locked = [&](PreloadStage stage, const fs::path&) {
+        if (stage == PreloadStage::Insert) at_insert = keys(*cache);
+    };
+    preload_images(job({a, kept}), hooks);
+    EXPECT_EQ(at_insert, (std::set<fs::path>{kept})) << "gone before the decode, not only at the insertion";
+    EXPECT_EQ(keys(*cache), (std::set<fs::path>{a, kept}));
+    EXPECT_EQ(cache->decoding_bytes, 0u);
+
+    // Within the limit every entry stays.
+    cache->entries.clear();
+    cache->keep_bytes = 100000;
+    cache->entries.emplace(old, tagged(2000));
+    preload_images(job({a}));
+    EXPECT_EQ(keys(*cache), (std::set<fs::path>{a, old}));
+
+    // An insertion that would pass the limit.
+    cache->entries.clear();
+    cache->keep_bytes = 40000;  // 6000 + 3000 + 33000 pass it
+    cache->entries.emplace(old, tagged(2000));
+    cache->entries.emplace(kept, tagged(1000));
+    preload_images(job({a, kept}), counting(11000));
+    EXPECT_EQ(keys(*cache), (std::set<fs::path>{a, kept}));
+    EXPECT_EQ(cache->entries.at(a).image.width, 11000u);
+}
+
 // The shown picture's decode drops every entry to make room, waits for running decodes to give
 // memory back, and gives up with the load-failure text when they do not in time.
 TEST_F(PreloadTest, TheShownPicturesDecodeMakesRoomOrWaitsForIt) {

@@ -48,6 +48,13 @@ struct PreparedImage {
 // fits.
 inline constexpr std::uint64_t kDecodeMemoryBudget = 3ull << 30;
 
+// The most bytes that the cache's entries and the decodes running now hold together while the
+// cache also keeps entries outside a worker's batch. Four neighbours of pictures up to about 8
+// megapixels stay; for larger pictures a worker first lets go of the entries that its batch does
+// not name (pictures the user has paged away from), so the cache holds the shown picture's
+// neighbours and no more, and a decode never runs beside entries that are about to go.
+inline constexpr std::uint64_t kPreloadKeepBytes = 160ull << 20;
+
 struct PreloadCache {
     std::mutex mutex;
     bool broken = false;  // set when a worker failed while holding the lock; never cleared
@@ -63,6 +70,7 @@ struct PreloadCache {
     // the signal that some were given back. A load on the main thread waits at most
     // `memory_wait` for running decodes to give back what it needs.
     std::uint64_t memory_budget = kDecodeMemoryBudget;
+    std::uint64_t keep_bytes = kPreloadKeepBytes;
     std::uint64_t decoding_bytes = 0;
     std::condition_variable memory_freed;
     std::chrono::milliseconds memory_wait{20000};

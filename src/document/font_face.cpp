@@ -32,7 +32,7 @@ struct FtParser {
 }  // namespace
 
 struct FontFace::Impl {
-    std::vector<std::uint8_t> bytes;  // the face reads from these for its whole life
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;  // the face reads from these for its whole life
     FtParser ft;
 };
 
@@ -99,11 +99,16 @@ bool font_bytes_usable(std::span<const std::uint8_t> bytes) {
 
 std::shared_ptr<const FontFace> load_font_face(std::vector<std::uint8_t> bytes) {
     if (bytes.empty()) return nullptr;
+    return load_shared_font_face(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)));
+}
+
+std::shared_ptr<const FontFace> load_shared_font_face(std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
+    if (!bytes || bytes->empty()) return nullptr;
     std::shared_ptr<FontFace> f(new FontFace());
     f->impl_ = std::make_unique<FontFace::Impl>();
     FontFace::Impl& impl = *f->impl_;
     impl.bytes = std::move(bytes);
-    if (!open_face(impl.bytes, impl.ft)) return nullptr;
+    if (!open_face(*impl.bytes, impl.ft)) return nullptr;
     FT_Select_Charmap(impl.ft.face, FT_ENCODING_UNICODE);  // keeps the face's own map when it has none
     f->metrics_ = read_metrics(impl.ft.face);
     f->has_kerning_ = FT_HAS_KERNING(impl.ft.face);

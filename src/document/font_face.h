@@ -64,7 +64,7 @@ struct FontFace {
 private:
     struct Impl;
     FontFace() = default;
-    friend std::shared_ptr<const FontFace> load_font_face(std::vector<std::uint8_t> bytes);
+    friend std::shared_ptr<const FontFace> load_shared_font_face(std::shared_ptr<const std::vector<std::uint8_t>> bytes);
 
     std::unique_ptr<Impl> impl_;
     FontMetrics metrics_;
@@ -74,6 +74,9 @@ private:
 
 // Parses the font bytes (face 0 of a collection); none when they hold no usable scalable face.
 std::shared_ptr<const FontFace> load_font_face(std::vector<std::uint8_t> bytes);
+// The same reading from bytes that others read too (the interface's fonts): they are shared, not
+// copied.
+std::shared_ptr<const FontFace> load_shared_font_face(std::shared_ptr<const std::vector<std::uint8_t>> bytes);
 
 // True when `load_font_face` would accept the bytes and the face also has a Unicode map with a
 // glyph for plain letters ('A'), as text layout needs. The parser checks every table it reads

@@ -83,18 +83,21 @@ bool DecodeReservation::reserve(std::uint64_t bytes) {
         std::unique_lock lock(cache_.mutex);
         if (bytes > cache_.memory_budget) return false;
         const auto deadline = std::chrono::steady_clock::now() + cache_.memory_wait;
-        for (;;) {
-            if (cache_.decoding_bytes + entries_bytes(cache_) + bytes > cache_.memory_budget) {
-                for (auto it = cache_.entries.begin(); it != cache_.entries.end();) {
-                    const bool kept = batch_ && std::find(batch_->begin(), batch_->end(), it->first) != batch_->end();
-                    if (kept) {
-                        ++it;
-                    } else {
-                        released.push_back(std::move(it->second));
-                        it = cache_.entries.erase(it);
-                    }
+        auto drop_unwanted = [&] {
+            for (auto it = cache_.entries.begin(); it != cache_.entries.end();) {
+                const bool kept = batch_ && std::find(batch_->begin(), batch_->end(), it->first) != batch_->end();
+                if (kept) {
+                    ++it;
+                } else {
+                    released.push_back(std::move(it->second));
+                    it = cache_.entries.erase(it);
                 }
             }
+        };
+        // A worker's decode of a large picture goes without the entries its batch does not name.
+        if (batch_ && cache_.decoding_bytes + entries_bytes(cache_) + bytes > cache_.keep_bytes) drop_unwanted();
+        for (;;) {
+            if (cache_.decoding_bytes + entries_bytes(cache_) + bytes > cache_.memory_budget) drop_unwanted();
             if (cache_.decoding_bytes + entries_bytes(cache_) + bytes <= cache_.memory_budget) {
                 cache_.decoding_bytes += bytes;
                 held_ += bytes;
@@ -192,7 +195,7 @@ void preload_images(PreloadJob job, const PreloadHooks& hooks) {
                     return total;
                 };
                 if (entry_bytes(*prepared) > hooks.byte_limit) return;  // decoded again when shown
-                if (cache.entries.size() >= 4) evict_outside_batch();
+                if (cache.entries.size() >= 4 || bytes_with_new() > cache.keep_bytes) evict_outside_batch();
                 if (bytes_with_new() > hooks.byte_limit) {
                     evict_outside_batch();
                     if (bytes_with_new() > hooks.byte_limit) return;  // decoded again when shown

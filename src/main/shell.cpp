@@ -201,12 +201,12 @@ void create_app(Program& p, const Settings& settings, const std::optional<std::f
         if (auto b = find_font(bold_font_candidates()); b && b->path != found->path) bold = b->bytes;
     }
     p.fonts.regular = regular;
-    p.fonts.bold = bold;
+    p.fonts.bold = std::move(bold);
     add_ui_fonts(p.fonts, *ImGui::GetIO().Fonts);
     set_current_ui_fonts(&p.fonts);
     apply_theme(settings.dark_mode);
     std::shared_ptr<const FontFace> memo_face;
-    if (regular) memo_face = load_font_face(*regular);
+    if (regular) memo_face = load_shared_font_face(regular);
     p.state.emplace(make_app_state(settings, std::move(memo_face)));
     p.state->preload_cache = std::move(cache);
     if (early_decode.joinable()) early_decode.join();

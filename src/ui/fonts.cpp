@@ -15,7 +15,7 @@ UiFonts* g_current = nullptr;
 
 ImFont* add_face(ImFontAtlas& atlas, const std::vector<std::uint8_t>& bytes, const char* name) {
     ImFontConfig cfg;
-    cfg.FontDataOwnedByAtlas = false;  // the bytes stay ours (UiFonts keeps them)
+    cfg.FontDataOwnedByAtlas = false;  // the atlas reads a copy of its own
     // Unhinted outlines, placed at fractions of a pixel: the glyphs keep their designed shapes
     // and spacing at every size.
     cfg.FontLoaderFlags = ImGuiFreeTypeLoaderFlags_NoHinting;
@@ -59,6 +59,8 @@ void add_ui_fonts(UiFonts& fonts, ImFontAtlas& atlas) {
     if (!fonts.main) fonts.main = atlas.AddFontDefault();
     fonts.strong = fonts.bold && fonts.regular ? add_face(atlas, *fonts.bold, "malgun bold") : nullptr;
     if (!fonts.strong) fonts.strong = fonts.main;
+    // The atlas copied what it took; the bold file's megabytes are not needed beside that copy.
+    fonts.bold.reset();
 }
 
 UiFonts* current_ui_fonts() { return g_current; }
