@@ -8,7 +8,13 @@ if(WIN32)
 endif()
 
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# SDL2 as scripts/setup.sh builds it from Debian's source, with the input-method key patch.
+set(PELMORA_SDL2_PREFIX "${CMAKE_SOURCE_DIR}/third_party/sdl2-linux" CACHE PATH
+  "Where scripts/setup.sh installed the Linux build's SDL2")
+find_package(SDL2 CONFIG PATHS "${PELMORA_SDL2_PREFIX}" NO_DEFAULT_PATH)
+if(NOT TARGET SDL2::SDL2-static)
+  message(FATAL_ERROR "No SDL2 in ${PELMORA_SDL2_PREFIX}: run scripts/setup.sh first")
+endif()
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(LIBWEBP REQUIRED IMPORTED_TARGET libwebp libwebpdemux)
@@ -20,7 +26,7 @@ find_path(GIF_INCLUDE_DIR gif_lib.h REQUIRED)
 find_package(OpenGL REQUIRED)
 
 add_library(pelmora::sdl2 INTERFACE IMPORTED)
-target_link_libraries(pelmora::sdl2 INTERFACE PkgConfig::SDL2)
+target_link_libraries(pelmora::sdl2 INTERFACE SDL2::SDL2-static)
 add_library(pelmora::opengl INTERFACE IMPORTED)
 target_link_libraries(pelmora::opengl INTERFACE OpenGL::GL ${CMAKE_DL_LIBS})
 add_library(pelmora::codecs INTERFACE IMPORTED)

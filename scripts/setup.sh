@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One-time (and idempotent) set-up of a Debian 12 machine for building and testing the viewer:
-# installs the Debian packages that are missing and fetches the Dear ImGui source package
-# into third_party/ (never committed). A second run only checks and returns.
+# installs the Debian packages that are missing, fetches the Dear ImGui source package into
+# third_party/ (never committed) and builds SDL2 there from Debian's source with the
+# input-method patch (scripts/setup-sdl2-linux.sh). A second run only checks and returns.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
@@ -21,7 +22,7 @@ linux_packages=(
   fonts-nanum fonts-dejavu-core
   xvfb xauth xdotool x11-utils imagemagick libgl1-mesa-dri mesa-utils dbus dbus-x11 xclip xdg-utils
   cups-daemon cups-client cups-filters ghostscript poppler-utils
-  dpkg-dev clang libclang-rt-14-dev
+  dpkg-dev patch clang libclang-rt-14-dev
 )
 if [ "${PELMORA_WINDOWS:-auto}" != "off" ] && [ -f "$here/scripts/windows-packages.txt" ]; then
   mapfile -t win_packages < <(grep -v '^#' "$here/scripts/windows-packages.txt" | tr ' ' '\n' | sed '/^$/d')
@@ -117,8 +118,11 @@ if ! imgui_version_usable "$imgui_have"; then
   fetch_source imgui "$imgui_want" "$IMGUI_DIR"
 fi
 
+# SDL2 for the Linux build, from Debian's source with the input-method key patch.
+export -f fetch_source prepare_apt_source mirror_uri
+PELMORA_ROOT="$here" "$here/scripts/setup-sdl2-linux.sh"
+
 # The Windows cross-build's libraries, when that part of the set-up is present.
 if [ "${#win_packages[@]}" -gt 0 ] && [ -x "$here/scripts/setup-windows.sh" ]; then
-  export -f fetch_source prepare_apt_source mirror_uri
   PELMORA_ROOT="$here" "$here/scripts/setup-windows.sh"
 fi

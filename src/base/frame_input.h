@@ -1,13 +1,14 @@
 // What the window delivered in one frame, gathered by the event loop before the frame runs:
 // key presses (repeats included) by physical key, the modifier states, the close request, the
-// first dropped item and the raw wheel. Pointer position and buttons are read from the GUI
-// library's own input state.
+// first dropped item, the raw wheel and the input method's composition. Pointer position,
+// buttons and committed text are read from the GUI library's own input state.
 #pragma once
 
 #include <bitset>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace pelmora {
 
@@ -47,6 +48,10 @@ struct FrameInput {
     float wheel_y = 0.0f;
     // Factor of a pinch in progress, else 1.
     float zoom_factor = 1.0f;
+    // What the input method is composing for the text field that has the keyboard (a Hangul
+    // syllable being built, UTF-8), empty when nothing is being composed. It is not part of the
+    // field's text until the input method commits it.
+    std::string composition;
 
     bool key(Key k) const { return pressed.test(static_cast<std::size_t>(k)); }
     void press(Key k) { pressed.set(static_cast<std::size_t>(k)); }

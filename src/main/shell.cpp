@@ -80,8 +80,20 @@ void set_modifiers(FrameInput& in, SDL_Keymod m) {
     in.alt = (m & KMOD_ALT) != 0;
 }
 
-void take_event(const SDL_Event& e, SDL_Window* window, EventBatch& b) {
+// The input method's composition as its editing events leave it: each event holds the whole
+// text being composed (long texts come as extended events, whose text is the program's to free).
+void take_composition(const SDL_Event& e, std::string& composition) {
+    if (e.type == SDL_TEXTEDITING) {
+        composition = e.edit.text;
+    } else if (e.type == SDL_TEXTEDITING_EXT) {
+        composition = e.editExt.text ? e.editExt.text : "";
+        SDL_free(e.editExt.text);
+    }
+}
+
+void take_event(const SDL_Event& e, SDL_Window* window, EventBatch& b, std::string& composition) {
     ImGui_ImplSDL2_ProcessEvent(&e);
+    take_composition(e, composition);
     switch (e.type) {
         case SDL_QUIT: b.input.close_requested = true; break;
         case SDL_WINDOWEVENT:
@@ -117,12 +129,14 @@ void take_event(const SDL_Event& e, SDL_Window* window, EventBatch& b) {
     }
 }
 
-// A frame without new events: no presses, drops or wheel, but the modifiers still held.
+// A frame without new events: no presses, drops or wheel, but the modifiers still held and the
+// composition still shown.
 FrameInput held_modifiers(const FrameInput& from) {
     FrameInput in;
     in.ctrl = from.ctrl;
     in.shift = from.shift;
     in.alt = from.alt;
+    in.composition = from.composition;
     return in;
 }
 
@@ -189,7 +203,20 @@ struct Program {
     std::optional<AppState> state;
     WindowPointer pointer;
     SDL_Keymod modifiers = KMOD_NONE;  // as the last key event left them
+    std::string composition;           // as the input method's last editing event left it
 };
+
+// A composition outlives no text field: once no field has the keyboard (its window applied or
+// closed, or another widget took the keyboard), the input method is reset so that it drops the
+// syllable it was building (the field's window took it in with the text where it needed it).
+// What the input method commits on the reset arrives while no field takes text, so it lands
+// nowhere rather than in the next field opened.
+void end_orphaned_composition(Program& p) {
+    if (p.composition.empty() || ImGui::GetIO().WantTextInput) return;
+    p.composition.clear();
+    SDL_StopTextInput();
+    SDL_StartTextInput();
+}
 
 // Builds the application state once the window and its OpenGL context exist. `cache` holds the
 // command line's picture when it was decoded while the window opened.
@@ -260,6 +287,7 @@ void draw_frame(Program& p, const FrameInput& input) {
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     p.gui->delete_released_textures();
     SDL_GL_SwapWindow(p.window);
+    end_orphaned_composition(p);
     if (p.hooks->after_frame && p.hooks->after_frame(*p.state)) p.hook_ended = true;
 }
 
@@ -422,7 +450,7 @@ void run_event_loop(Program& p) {
                     next.button.windowID == window_id)
                     ImGui::GetIO().AddMousePosEvent(static_cast<float>(next.button.x), static_cast<float>(next.button.y));
                 if (is_key_event(next)) p.modifiers = static_cast<SDL_Keymod>(next.key.keysym.mod);
-                take_event(next, p.window, batch);
+                take_event(next, p.window, batch, p.composition);
                 if (next.type == SDL_MOUSEWHEEL) {
                     wheel_run = true;
                 } else if (ends_frame_events(next)) {
@@ -431,9 +459,12 @@ void run_event_loop(Program& p) {
             }
             if (moved) p.pointer.fresh_press = false;
             finish_batch(batch, p.modifiers);
+            batch.input.composition = p.composition;
             if (draw_until_settled(p, batch.input, last, more_events_waiting(events)) == LoopEnd::Close) {
-                for (SDL_Event& left : events)
+                for (SDL_Event& left : events) {
                     if (left.type == SDL_DROPFILE || left.type == SDL_DROPTEXT) SDL_free(left.drop.file);
+                    if (left.type == SDL_TEXTEDITING_EXT) SDL_free(left.editExt.text);
+                }
                 return;
             }
         }
@@ -467,7 +498,10 @@ int pelmora_main(const std::vector<std::filesystem::path>& args, const ShellHook
     const Settings settings = load_settings();
     const WindowOptions options = window_options(settings);
 
+    // The input method's candidate window is its own; the syllable being composed is drawn by
+    // the text field itself, in place, and comes whole in one event however long it is.
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     const std::string drivers = desktop_video_drivers();

@@ -6,6 +6,7 @@
 #include "misc/cpp/imgui_stdlib.h"
 
 #include "document/edit_history.h"
+#include "ui/composition.h"
 #include "ui/dialog_window.h"
 
 namespace pelmora {
@@ -24,7 +25,9 @@ std::optional<TextMemoMark> build_memo(const MemoEditor& editor, Color color, fl
 void memo_editor_buttons(MemoEditor& editor, Color color, float memo_font_size, MemoEditorResults& results,
                          MemoEditorKeys keys) {
     if (ImGui::Button("적용") || keys.ctrl_enter) {
-        if (auto memo = build_memo(editor, color, memo_font_size)) {
+        MemoEditor applied = editor;
+        applied.text = text_with_composition(editor.text, keys.composition, keys.composition_range);
+        if (auto memo = build_memo(applied, color, memo_font_size)) {
             results.result = MemoResult{editor.mode, std::move(*memo)};
         } else {
             results.cancelled = true;
@@ -36,12 +39,16 @@ void memo_editor_buttons(MemoEditor& editor, Color color, float memo_font_size, 
 
 void memo_editor_window(MemoEditor& editor, Color color, float memo_font_size, MemoEditorResults& results,
                         MemoEditorKeys keys) {
+    static constexpr const char* kField = "##memo_text";
     ImGui::TextUnformatted("사진에 넣을 내용을 입력하세요 (Ctrl+Enter로 적용):");
     // The field takes the keyboard while the text is empty. It does not take it from another
     // widget that is being pressed, or a click on a button or the check box would be lost.
     if (editor.text.empty() && !ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
     const float height = ImGui::GetTextLineHeight() * 3.0f + ImGui::GetStyle().FramePadding.y * 2.0f;
-    ImGui::InputTextMultiline("##memo_text", &editor.text, ImVec2(300.0f, height));
+    const ImGuiID field = ImGui::GetID(kField);
+    ImGui::InputTextMultiline(kField, &editor.text, ImVec2(300.0f, height));
+    draw_composition(field, keys.composition);
+    keys.composition_range = field_range(field);
     ImGui::Checkbox("노란 메모지 배경 표시", &editor.note_background);
     memo_editor_buttons(editor, color, memo_font_size, results, keys);
 }

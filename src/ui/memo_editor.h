@@ -8,6 +8,7 @@
 
 #include "base/app_state.h"
 #include "base/frame_input.h"
+#include "ui/composition.h"
 #include "base/utf8.h"
 
 namespace pelmora {
@@ -32,13 +33,18 @@ struct MemoEditorResults {
     bool cancelled = false;
 };
 
-// The keys the editor reacts to, read from the frame's input wherever the keyboard focus is.
+// The keys the editor reacts to, read from the frame's input wherever the keyboard focus is,
+// and what the input method is composing for its text field.
 struct MemoEditorKeys {
     bool ctrl_enter = false;
     bool escape = false;
+    std::string_view composition;
+    // What the composition takes the place of in the text field (its selection, or the empty
+    // range at its cursor); set by the window's body while the field has the keyboard.
+    std::optional<FieldRange> composition_range;
 };
 inline MemoEditorKeys memo_editor_keys(const FrameInput& input) {
-    return {input.key(Key::Enter) && input.ctrl, input.key(Key::Escape)};
+    return {input.key(Key::Enter) && input.ctrl, input.key(Key::Escape), input.composition, std::nullopt};
 }
 
 // The memo that applying builds: the text trimmed of white space (`trim_white_space`) at the editor's position, in the current
@@ -49,7 +55,8 @@ std::optional<TextMemoMark> build_memo(const MemoEditor& editor, Color color, fl
 // Edits `editor.text` and `editor.note_background` in place.
 void memo_editor_window(MemoEditor& editor, Color color, float memo_font_size, MemoEditorResults& results,
                         MemoEditorKeys keys);
-// The row of buttons: "적용" (or Ctrl+Enter) and "취소" (or Escape).
+// The row of buttons: "적용" (or Ctrl+Enter) and "취소" (or Escape). Applying takes in the
+// syllable the input method is still composing, as the input method would commit it.
 void memo_editor_buttons(MemoEditor& editor, Color color, float memo_font_size, MemoEditorResults& results,
                          MemoEditorKeys keys);
 

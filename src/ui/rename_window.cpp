@@ -5,6 +5,7 @@
 
 #include "document/loader.h"
 #include "output/rename.h"
+#include "ui/composition.h"
 #include "ui/dialog_window.h"
 
 namespace pelmora {
@@ -18,7 +19,8 @@ void close_rename_window(AppState& s) {
 }  // namespace
 
 void rename_buttons(RenameResults& results, const std::string& rename_text, RenameKeys keys) {
-    if (ImGui::Button("변경") || keys.enter) results.submitted = rename_text;
+    if (ImGui::Button("변경") || keys.enter)
+        results.submitted = text_with_composition(rename_text, keys.composition, keys.composition_range);
     ImGui::SameLine();
     if (ImGui::Button("취소") || keys.escape) results.cancelled = true;
 }
@@ -32,7 +34,11 @@ void rename_window(const std::string& extension_text, std::string& rename_text, 
     // keyboard its whole text is selected, so typing replaces the old name.
     if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
     ImGui::SetNextItemWidth(280.0f);
-    ImGui::InputText("##rename_text", &rename_text, ImGuiInputTextFlags_AutoSelectAll);
+    static constexpr const char* kField = "##rename_text";
+    const ImGuiID field = ImGui::GetID(kField);
+    ImGui::InputText(kField, &rename_text, ImGuiInputTextFlags_AutoSelectAll);
+    draw_composition(field, keys.composition);
+    keys.composition_range = field_range(field);
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
     rename_buttons(results, rename_text, keys);
 }
