@@ -32,7 +32,8 @@ std::string text_with_composition(std::string_view text, std::string_view compos
 }
 
 std::optional<FieldRange> field_range(ImGuiID field) {
-    if (ImGui::GetActiveID() != field) return std::nullopt;
+    // The field's editing state outlives the frame in which Enter takes the keyboard from it,
+    // until another field takes the keyboard.
     const ImGuiInputTextState* state = ImGui::GetInputTextState(field);
     if (!state) return std::nullopt;
     const auto offset = [&](int at) { return static_cast<std::size_t>(std::clamp(at, 0, state->TextLen)); };
@@ -42,7 +43,7 @@ std::optional<FieldRange> field_range(ImGuiID field) {
 
 void draw_composition(ImGuiID field, std::string_view composition) {
     if (composition.empty()) return;
-    if (!field_range(field)) return;
+    if (ImGui::GetActiveID() != field || !field_range(field)) return;
     const ImGuiContext& g = *ImGui::GetCurrentContext();
     const ImGuiPlatformImeData& ime = g.PlatformImeData;  // where the field put its cursor this frame
     if (!ime.WantVisible) return;

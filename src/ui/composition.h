@@ -23,8 +23,8 @@ struct FieldRange {
 std::string text_with_composition(std::string_view text, std::string_view composition,
                                   std::optional<FieldRange> range);
 
-// The range that typing replaces in the text field `field` while it has the keyboard; none
-// otherwise.
+// The range that typing replaces in the text field `field`, while it has the keyboard or in the
+// frame in which it gave it up; none when another field has had the keyboard since.
 std::optional<FieldRange> field_range(ImGuiID field);
 
 // Draws `composition` in the text field `field`, submitted just before, while it has the
