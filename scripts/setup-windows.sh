@@ -5,7 +5,8 @@
 #   GoogleTest (from Debian's googletest source in /usr/src/googletest).
 # Dear ImGui is compiled by the project's own build from the same tree as the Linux build.
 #
-# Called by scripts/setup.sh, which exports fetch_source; run alone, it hands over to setup.sh.
+# Called by scripts/setup.sh, which exports fetch_source and resolve_version; run alone, it hands
+# over to setup.sh.
 # Each library keeps a stamp of its version and build recipe, so a second run only checks.
 #   PELMORA_WIN_BUILD  the Windows build tree (default: build-windows in the repository)
 #   PELMORA_WIN_JOBS   parallel compile jobs (default: the number of processors)
@@ -41,22 +42,6 @@ declare -A version=(
 )
 
 log() { echo "setup-windows: $*"; }
-
-# A pinned version can leave the archive when a point release replaces it: then the newest
-# bookworm version of the same upstream release is taken instead (the Debian revision differs).
-resolve_version() {
-    local pkg="$1" pinned="$2"
-    prepare_apt_source >&2
-    local avail; avail="$(apt-cache "${apt_opts[@]}" showsrc "$pkg" 2>/dev/null | awk '/^Version:/{print $2}')"
-    if grep -qxF -- "$pinned" <<<"$avail"; then echo "$pinned"; return; fi
-    local upstream="${pinned%-*}" alt
-    alt="$(grep -F -- "$upstream-" <<<"$avail" | grep -v -- '+deb13' | sort -V | tail -n 1 || true)"
-    if [ -z "$alt" ]; then
-        echo "setup-windows: no source of $pkg $upstream in the archive" >&2; return 1
-    fi
-    echo "setup-windows: $pkg $pinned is gone from the archive, using $alt" >&2
-    echo "$alt"
-}
 
 # ensure_source PKG: unpacks the pinned source into third_party/mingw-src/PKG once.
 ensure_source() {

@@ -2,7 +2,7 @@
 # One-time (and idempotent) set-up of a Debian 12 machine for building and testing the viewer:
 # installs the Debian packages that are missing, fetches the Dear ImGui source package into
 # third_party/ (never committed) and builds SDL2 there from Debian's source with the
-# input-method patch (scripts/setup-sdl2-linux.sh). A second run only checks and returns.
+# input-method patch (see below). A second run only checks and returns.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
@@ -94,6 +94,22 @@ fetch_source() {
   echo "$ver" > "$dest/.pelmora-version"
 }
 
+# A pinned version can leave the archive when a point release replaces it: then the newest
+# bookworm version of the same upstream release is taken instead (the Debian revision differs).
+resolve_version() {
+    local pkg="$1" pinned="$2"
+    prepare_apt_source >&2
+    local avail; avail="$(apt-cache "${apt_opts[@]}" showsrc "$pkg" 2>/dev/null | awk '/^Version:/{print $2}')"
+    if grep -qxF -- "$pinned" <<<"$avail"; then echo "$pinned"; return; fi
+    local upstream="${pinned%-*}" alt
+    alt="$(grep -F -- "$upstream-" <<<"$avail" | grep -v -- '+deb13' | sort -V | tail -n 1 || true)"
+    if [ -z "$alt" ]; then
+        echo "setup: no source of $pkg $upstream in the archive" >&2; return 1
+    fi
+    echo "setup: $pkg $pinned is gone from the archive, using $alt" >&2
+    echo "$alt"
+}
+
 imgui_version_usable() {
   [ -n "$1" ] && dpkg --compare-versions "$1" ge "$IMGUI_MIN" && dpkg --compare-versions "$1" lt "$IMGUI_BELOW"
 }
@@ -118,11 +134,46 @@ if ! imgui_version_usable "$imgui_have"; then
   fetch_source imgui "$imgui_want" "$IMGUI_DIR"
 fi
 
-# SDL2 for the Linux build, from Debian's source with the input-method key patch.
-export -f fetch_source prepare_apt_source mirror_uri
-PELMORA_ROOT="$here" "$here/scripts/setup-sdl2-linux.sh"
+# SDL2 for the Linux build (static, with its IBus support), from Debian 12's source package
+# with scripts/sdl2-ibus-keys.patch applied, into third_party/sdl2-linux. The packaged library
+# drops or misorders the keys that an input method hands back (space or Enter after a Korean
+# syllable); the patch mends that. libsdl2-dev stays installed for the headers of the
+# libraries SDL loads at run time. A stamp of the source version, the patch and the recipe
+# makes a second run only check. The version is the one Debian 12 ships (and the Windows
+# build builds).
+sdl2_pinned="2.26.5+dfsg-1"
+sdl2_patch="$here/scripts/sdl2-ibus-keys.patch"
+sdl2_src="$here/third_party/sdl2-linux-src"
+sdl2_prefix="$here/third_party/sdl2-linux"
+sdl2_work="$here/third_party/.sdl2-linux-build"
+build_sdl2_linux() {
+    rm -rf "$sdl2_work"
+    cmake -S "$sdl2_src" -B "$sdl2_work" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$sdl2_prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_STATIC_PIC=ON \
+        -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_IBUS=ON -DSDL_DBUS=ON \
+        >"$sdl2_work.log" 2>&1 || { tail -n 30 "$sdl2_work.log"; return 1; }
+    cmake --build "$sdl2_work" -j "$(nproc)" >>"$sdl2_work.log" 2>&1 || { tail -n 40 "$sdl2_work.log"; return 1; }
+    rm -rf "$sdl2_prefix"
+    cmake --install "$sdl2_work" >>"$sdl2_work.log" 2>&1 || { tail -n 20 "$sdl2_work.log"; return 1; }
+    rm -rf "$sdl2_work"
+}
+
+sdl2_want="$(printf '%s\n%s\n%s\n' "$sdl2_pinned" "$(sha1sum < "$sdl2_patch" | cut -c1-16)" \
+    "$(declare -f build_sdl2_linux | sha1sum | cut -c1-16)")"
+if [ ! -f "$sdl2_prefix/.pelmora-stamp" ] || [ "$(cat "$sdl2_prefix/.pelmora-stamp")" != "$sdl2_want" ]; then
+  t0=$SECONDS
+  sdl2_ver="$(resolve_version libsdl2 "$sdl2_pinned")"
+  # A fresh tree each time, so the patch always meets the source it was made for.
+  rm -rf "$sdl2_src"
+  fetch_source libsdl2 "$sdl2_ver" "$sdl2_src"
+  patch -d "$sdl2_src" -p1 --quiet --forward < "$sdl2_patch"
+  build_sdl2_linux
+  echo "$sdl2_want" > "$sdl2_prefix/.pelmora-stamp"
+  echo "setup: SDL2 $sdl2_ver built with the input-method key patch in $((SECONDS - t0)) s"
+fi
 
 # The Windows cross-build's libraries, when that part of the set-up is present.
 if [ "${#win_packages[@]}" -gt 0 ] && [ -x "$here/scripts/setup-windows.sh" ]; then
+  export -f fetch_source prepare_apt_source mirror_uri resolve_version
   PELMORA_ROOT="$here" "$here/scripts/setup-windows.sh"
 fi
