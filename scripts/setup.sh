@@ -21,6 +21,7 @@ linux_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libicu-dev
   fonts-nanum fonts-dejavu-core
   xvfb xauth xdotool x11-utils imagemagick libgl1-mesa-dri mesa-utils dbus dbus-x11 xclip xdg-utils
+  ibus ibus-hangul
   cups-daemon cups-client cups-filters ghostscript poppler-utils
   dpkg-dev patch clang libclang-rt-14-dev
 )

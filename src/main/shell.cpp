@@ -206,16 +206,31 @@ struct Program {
     std::string composition;           // as the input method's last editing event left it
 };
 
+// The input method takes the keys only while they may be text: while a text field has the
+// keyboard, and while the memo tool is chosen (a click opens the memo editor, and what is typed
+// right after the click must already arrive as text). Elsewhere the keys are the viewer's own:
+// an input method in Hangul mode would otherwise turn T or P into the start of a syllable
+// rather than a tool.
+//
 // A composition outlives no text field: once no field has the keyboard (its window applied or
-// closed, or another widget took the keyboard), the input method is reset so that it drops the
+// closed, or another widget took the keyboard), the input method is reset, so that it drops the
 // syllable it was building (the field's window took it in with the text where it needed it).
-// What the input method commits on the reset arrives while no field takes text, so it lands
-// nowhere rather than in the next field opened.
-void end_orphaned_composition(Program& p) {
-    if (p.composition.empty() || ImGui::GetIO().WantTextInput) return;
-    p.composition.clear();
-    SDL_StopTextInput();
-    SDL_StartTextInput();
+// What it commits on the reset arrives while no field takes text, so it lands nowhere rather
+// than in the next field opened.
+void update_text_input(Program& p) {
+    const bool field = ImGui::GetIO().WantTextInput;
+    const bool wanted = field || (p.state && p.state->tool == Tool::TextMemo);
+    const bool active = SDL_IsTextInputActive() == SDL_TRUE;
+    if (!wanted && active) {
+        SDL_StopTextInput();  // resets the input method
+        p.composition.clear();
+    } else if (wanted && !active) {
+        SDL_StartTextInput();
+    } else if (wanted && !field && !p.composition.empty()) {
+        SDL_StopTextInput();
+        SDL_StartTextInput();
+        p.composition.clear();
+    }
 }
 
 // Builds the application state once the window and its OpenGL context exist. `cache` holds the
@@ -287,7 +302,7 @@ void draw_frame(Program& p, const FrameInput& input) {
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     p.gui->delete_released_textures();
     SDL_GL_SwapWindow(p.window);
-    end_orphaned_composition(p);
+    update_text_input(p);
     if (p.hooks->after_frame && p.hooks->after_frame(*p.state)) p.hook_ended = true;
 }
 
