@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/frame.h"
+#include "base/path_text.h"
 #include "output/rename.h"
 #include "output/settings.h"
 #include "support/fake_gui.h"
@@ -193,7 +194,7 @@ TEST(InputMethodRename, EnterSubmitsTheNameWithTheComposedSyllable) {
         h.feed(c.ending);
         h.feed(Batch{});
         EXPECT_FALSE(h.state.rename_text);
-        EXPECT_TRUE(fs::exists(dir / "여.jpg"));
+        EXPECT_TRUE(fs::exists(dir / path_from_utf8("여.jpg")));
         EXPECT_FALSE(fs::exists(dir / "a.jpg"));
         EXPECT_EQ(h.state.status, "이름 변경 완료: 여.jpg");
     }
