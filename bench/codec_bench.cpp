@@ -85,8 +85,8 @@ void set_counters(benchmark::State& state, std::size_t file_bytes) {
 void BM_CodecDecodeJpegFile(benchmark::State& state) {
     for (auto _ : state) {
         DecodeResult r = decode_picture(files().jpeg);
-        if (!r.ok()) state.SkipWithError(r.error.c_str());
-        benchmark::DoNotOptimize(r.picture.bytes);
+        if (!r.ok()) state.SkipWithError(r.reason().c_str());
+        benchmark::DoNotOptimize(r.value().bytes);
     }
     set_counters(state, files().jpeg_bytes.size());
 }
@@ -95,7 +95,7 @@ void BM_CodecDecodeJpegBytes(benchmark::State& state) {
     const auto& bytes = files().jpeg_bytes;
     for (auto _ : state) {
         DecodeResult r = decode_picture_bytes(bytes.data(), bytes.size(), ImageFormat::Jpeg);
-        benchmark::DoNotOptimize(r.picture.bytes);
+        benchmark::DoNotOptimize(r.value().bytes);
     }
     set_counters(state, bytes.size());
 }
@@ -116,8 +116,8 @@ void BM_CodecFloorTurboJpeg(benchmark::State& state) {
 void BM_CodecDecodePngFile(benchmark::State& state) {
     for (auto _ : state) {
         DecodeResult r = decode_picture(files().png);
-        if (!r.ok()) state.SkipWithError(r.error.c_str());
-        benchmark::DoNotOptimize(r.picture.bytes);
+        if (!r.ok()) state.SkipWithError(r.reason().c_str());
+        benchmark::DoNotOptimize(r.value().bytes);
     }
     set_counters(state, files().png_bytes.size());
 }
@@ -138,7 +138,7 @@ void BM_CodecFloorPngSimplified(benchmark::State& state) {
 }
 
 const Picture& decoded_jpeg() {
-    static const Picture p = decode_picture(files().jpeg).picture;
+    static const Picture p = decode_picture(files().jpeg).value();
     return p;
 }
 

@@ -154,7 +154,7 @@ BENCHMARK(BM_BareJpegDecode)->Unit(benchmark::kMillisecond);
 void BM_CodecJpegDecode(benchmark::State& state) {
     for (auto _ : state) {
         auto r = decode_picture(fixtures().jpeg);
-        benchmark::DoNotOptimize(r.picture.data());
+        benchmark::DoNotOptimize(r.value().data());
     }
 }
 BENCHMARK(BM_CodecJpegDecode)->Unit(benchmark::kMillisecond);
@@ -175,7 +175,7 @@ BENCHMARK(BM_BarePngDecode)->Unit(benchmark::kMillisecond);
 void BM_CodecPngDecode(benchmark::State& state) {
     for (auto _ : state) {
         auto r = decode_picture(fixtures().png);
-        benchmark::DoNotOptimize(r.picture.data());
+        benchmark::DoNotOptimize(r.value().data());
     }
 }
 BENCHMARK(BM_CodecPngDecode)->Unit(benchmark::kMillisecond);
@@ -204,8 +204,7 @@ void BM_LoadHit(benchmark::State& state, DisplayBound bound) {
     app.preload_cache = std::make_shared<PreloadCache>();
     publish_display_bound(*app.preload_cache, bound);
     app.image_list = {fixtures().jpeg};
-    std::string error;
-    const auto prepared = prepare_file(fixtures().jpeg, error, bound);
+    const auto prepared = prepare_file(fixtures().jpeg, bound);
     for (auto _ : state) {
         state.PauseTiming();
         app.preload_cache->entries.insert_or_assign(fixtures().jpeg, *prepared);  // shares the pixels
@@ -220,7 +219,7 @@ BENCHMARK_CAPTURE(BM_LoadHit, screen_bound, kScreen)->Unit(benchmark::kMicroseco
 // 24-megapixel RGB picture: area average down to the screen, as opaque RGBA; and the same from
 // RGBA (colours weighted by alpha), as a display rebuild, a crop or a turn at the fit does it.
 void BM_DisplayPixels24MpToScreen(benchmark::State& state, bool rgba) {
-    Picture picture = decode_picture(fixtures().jpeg).picture;
+    Picture picture = decode_picture(fixtures().jpeg).value();
     if (rgba) picture = to_rgba8(picture);
     for (auto _ : state) {
         const Picture small = display_pixels(picture, kScreen);

@@ -17,10 +17,10 @@ constexpr ImageFormat kFormat = ImageFormat::PELMORA_FUZZ_FORMAT_NAME;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const pelmora::DecodeResult r = pelmora::decode_picture_bytes(data, size, kFormat);
     if (!r.ok()) {
-        if (r.error.empty()) std::abort();  // a failure always says why
+        if (r.reason().empty()) std::abort();  // a failure always says why
         return 0;
     }
-    const pelmora::Picture& p = r.picture;
+    const pelmora::Picture& p = r.value();
     if (!p.bytes || p.bytes->size() < p.row_bytes() * p.height) std::abort();
     // Conversion of pictures of moderate size (a large one would only measure the allocator).
     if (static_cast<std::uint64_t>(p.width) * p.height <= (1u << 22)) {

@@ -52,7 +52,7 @@ TEST_F(CopyTest, WithoutAPictureNothingHappensAndAFailureSaysWhy) {
     EXPECT_EQ(state.status, kInitialStatus);
 
     show(testing::solid(4, 3, Color{1, 2, 3, 255}));
-    clipboard.error = "the clipboard could not be taken";
+    clipboard.answer = failure("the clipboard could not be taken");
     copy_to_clipboard(state);
     EXPECT_EQ(state.status, "클립보드 복사 실패: the clipboard could not be taken");
 }

@@ -28,13 +28,7 @@ std::vector<std::uint8_t> bytes_of(const Picture& p) {
 
 Picture picture_of(std::uint32_t w, std::uint32_t h, PixelLayout layout, SampleType sample,
                    std::vector<std::uint8_t> bytes) {
-    Picture p;
-    p.width = w;
-    p.height = h;
-    p.layout = layout;
-    p.sample = sample;
-    p.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
-    return p;
+    return picture_of_bytes(std::move(bytes), w, h, layout, sample);
 }
 
 template <typename T>
@@ -90,12 +84,12 @@ TEST(CodecRoundTrip, LosslessFormatsGiveBackEveryPixel) {
     const RgbaImage image = testing::make_rgba(5, 3);
     for (const char* name : {"a.png", "a.bmp", "a.webp", "a.tif", "a.tiff"}) {
         SCOPED_TRACE(name);
-        ASSERT_EQ(encode_picture(dir / name, image), std::nullopt);
+        ASSERT_EQ(encode_picture(dir / name, image).reason(), "");
         const DecodeResult r = decode_picture(dir / name);
-        ASSERT_TRUE(r.ok()) << r.error;
-        EXPECT_EQ(r.picture.width, 5u);
-        EXPECT_EQ(r.picture.height, 3u);
-        EXPECT_EQ(rgba8_copy(r.picture).pixels, image.pixels);
+        ASSERT_TRUE(r.ok()) << r.reason();
+        EXPECT_EQ(r.value().width, 5u);
+        EXPECT_EQ(r.value().height, 3u);
+        EXPECT_EQ(rgba8_copy(r.value()).pixels, image.pixels);
     }
 }
 
@@ -103,14 +97,14 @@ TEST(CodecRoundTrip, OpaqueBmpIsWrittenWithoutAlpha) {
     FixtureDir dir;
     RgbaImage image = testing::make_rgba(3, 2);
     for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
-    ASSERT_EQ(encode_picture(dir / "a.bmp", image), std::nullopt);
+    ASSERT_EQ(encode_picture(dir / "a.bmp", image).reason(), "");
     const auto file = testing::read_file_bytes(dir / "a.bmp");
     ASSERT_GE(file.size(), 30u);
     EXPECT_EQ(file[28], 24);  // bits per pixel
     const DecodeResult r = decode_picture(dir / "a.bmp");
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.picture.layout, PixelLayout::Rgb);
-    EXPECT_EQ(rgba8_copy(r.picture).pixels, image.pixels);
+    ASSERT_TRUE(r.ok()) << r.reason();
+    EXPECT_EQ(r.value().layout, PixelLayout::Rgb);
+    EXPECT_EQ(rgba8_copy(r.value()).pixels, image.pixels);
 }
 
 TEST(CodecRoundTrip, JpegDropsAlphaAndKeepsTheColourUnderIt) {
@@ -126,13 +120,13 @@ TEST(CodecRoundTrip, JpegDropsAlphaAndKeepsTheColourUnderIt) {
         }
     for (const char* name : {"a.jpg", "a.JPEG", "a.jfif"}) {
         SCOPED_TRACE(name);
-        ASSERT_EQ(encode_picture(dir / name, image), std::nullopt);
+        ASSERT_EQ(encode_picture(dir / name, image).reason(), "");
         const DecodeResult r = decode_picture(dir / name);
-        ASSERT_TRUE(r.ok()) << r.error;
-        EXPECT_EQ(r.picture.layout, PixelLayout::Rgb);
+        ASSERT_TRUE(r.ok()) << r.reason();
+        EXPECT_EQ(r.value().layout, PixelLayout::Rgb);
         for (std::uint32_t y = 0; y < 8; ++y)
             for (std::uint32_t x = 0; x < 8; ++x) {
-                const std::uint8_t* px = rgba_at(r.picture, x, y);
+                const std::uint8_t* px = rgba_at(r.value(), x, y);
                 EXPECT_NEAR(px[0], 200, 4);
                 EXPECT_NEAR(px[1], 30, 4);
                 EXPECT_NEAR(px[2], 60, 4);
@@ -146,14 +140,14 @@ TEST(CodecRoundTrip, JpegDropsAlphaAndKeepsTheColourUnderIt) {
 TEST(CodecRoundTrip, GifKeepsFewColoursExactlyAndAlphaAsTransparency) {
     FixtureDir dir;
     const RgbaImage image = testing::make_rgba(5, 3);
-    ASSERT_EQ(encode_picture(dir / "a.gif", image), std::nullopt);
+    ASSERT_EQ(encode_picture(dir / "a.gif", image).reason(), "");
     const DecodeResult r = decode_picture(dir / "a.gif");
-    ASSERT_TRUE(r.ok()) << r.error;
-    ASSERT_EQ(r.picture.layout, PixelLayout::Rgba);
+    ASSERT_TRUE(r.ok()) << r.reason();
+    ASSERT_EQ(r.value().layout, PixelLayout::Rgba);
     for (std::uint32_t y = 0; y < 3; ++y)
         for (std::uint32_t x = 0; x < 5; ++x) {
             const std::uint8_t* want = image.at(x, y);
-            const std::uint8_t* got = rgba_at(r.picture, x, y);
+            const std::uint8_t* got = rgba_at(r.value(), x, y);
             if (want[3] < 128) {
                 EXPECT_EQ(got[3], 0) << x << "," << y;
             } else {
@@ -174,10 +168,10 @@ TEST(CodecRoundTrip, GifOfManyColoursStaysClose) {
             px[2] = static_cast<std::uint8_t>((x + y) * 2);
             px[3] = 255;
         }
-    ASSERT_EQ(encode_picture(dir / "a.gif", image), std::nullopt);
+    ASSERT_EQ(encode_picture(dir / "a.gif", image).reason(), "");
     const DecodeResult r = decode_picture(dir / "a.gif");
-    ASSERT_TRUE(r.ok()) << r.error;
-    const RgbaImage back = rgba8_copy(r.picture);
+    ASSERT_TRUE(r.ok()) << r.reason();
+    const RgbaImage back = rgba8_copy(r.value());
     std::set<std::uint32_t> colours;
     double error = 0;
     for (std::size_t i = 0; i < back.pixels.size(); i += 4) {
@@ -203,10 +197,10 @@ TEST(CodecDecodePng, KeepsLayoutAndSamples) {
                                                   << " interlaced " << interlaced);
                 ASSERT_TRUE(testing::write_test_png(dir / "p.png", 7, 5, layout, sample, {interlaced}));
                 const DecodeResult r = decode_picture(dir / "p.png");
-                ASSERT_TRUE(r.ok()) << r.error;
-                EXPECT_EQ(r.picture.layout, layout);
-                EXPECT_EQ(r.picture.sample, sample);
-                EXPECT_EQ(bytes_of(r.picture), bytes_of(testing::make_picture(7, 5, layout, sample)));
+                ASSERT_TRUE(r.ok()) << r.reason();
+                EXPECT_EQ(r.value().layout, layout);
+                EXPECT_EQ(r.value().sample, sample);
+                EXPECT_EQ(bytes_of(r.value()), bytes_of(testing::make_picture(7, 5, layout, sample)));
             }
 }
 
@@ -214,31 +208,31 @@ TEST(CodecDecodePng, PaletteBecomesRgbAndTransparencyBecomesAlpha) {
     FixtureDir dir;
     const std::vector<testing::PaletteColor> palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
     DecodeResult r = decode_bytes_as(dir, "pal.png", testing::palette_png_bytes(3, 2, palette));
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.picture.layout, PixelLayout::Rgb);
-    EXPECT_EQ(std::vector<int>(rgba_at(r.picture, 1, 0), rgba_at(r.picture, 1, 0) + 3),
+    ASSERT_TRUE(r.ok()) << r.reason();
+    EXPECT_EQ(r.value().layout, PixelLayout::Rgb);
+    EXPECT_EQ(std::vector<int>(rgba_at(r.value(), 1, 0), rgba_at(r.value(), 1, 0) + 3),
               (std::vector<int>{0, 255, 0}));
 
     r = decode_bytes_as(dir, "trns.png", testing::palette_png_bytes(3, 2, palette, {0, 128}));
-    ASSERT_TRUE(r.ok()) << r.error;
-    ASSERT_EQ(r.picture.layout, PixelLayout::Rgba);
-    EXPECT_EQ(rgba_at(r.picture, 0, 0)[3], 0);
-    EXPECT_EQ(rgba_at(r.picture, 1, 0)[3], 128);
-    EXPECT_EQ(rgba_at(r.picture, 2, 0)[3], 255);  // entries past the tRNS list stay opaque
+    ASSERT_TRUE(r.ok()) << r.reason();
+    ASSERT_EQ(r.value().layout, PixelLayout::Rgba);
+    EXPECT_EQ(rgba_at(r.value(), 0, 0)[3], 0);
+    EXPECT_EQ(rgba_at(r.value(), 1, 0)[3], 128);
+    EXPECT_EQ(rgba_at(r.value(), 2, 0)[3], 255);  // entries past the tRNS list stay opaque
 
     const Picture rgb = testing::make_picture(3, 2, PixelLayout::Rgb);
     const std::uint8_t* key = rgba_at(rgb, 2, 1);
     r = decode_bytes_as(dir, "key.png", testing::keyed_png_bytes(rgb, key[0], key[1], key[2]));
-    ASSERT_TRUE(r.ok()) << r.error;
-    ASSERT_EQ(r.picture.layout, PixelLayout::Rgba);
-    EXPECT_EQ(rgba_at(r.picture, 2, 1)[3], 0);
-    EXPECT_EQ(rgba_at(r.picture, 0, 0)[3], 255);
+    ASSERT_TRUE(r.ok()) << r.reason();
+    ASSERT_EQ(r.value().layout, PixelLayout::Rgba);
+    EXPECT_EQ(rgba_at(r.value(), 2, 1)[3], 0);
+    EXPECT_EQ(rgba_at(r.value(), 0, 0)[3], 255);
 
     const Picture grey = testing::make_picture(3, 2, PixelLayout::Gray);
     r = decode_bytes_as(dir, "gkey.png", testing::keyed_png_bytes(grey, rgba_at(grey, 1, 0)[0], 0, 0));
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.picture.layout, PixelLayout::GrayAlpha);
-    EXPECT_EQ(rgba_at(r.picture, 1, 0)[1], 0);
+    ASSERT_TRUE(r.ok()) << r.reason();
+    EXPECT_EQ(r.value().layout, PixelLayout::GrayAlpha);
+    EXPECT_EQ(rgba_at(r.value(), 1, 0)[1], 0);
 }
 
 TEST(CodecDecodeJpeg, GreyProgressiveAndCmyk) {
@@ -246,21 +240,21 @@ TEST(CodecDecodeJpeg, GreyProgressiveAndCmyk) {
     const Picture quadrants = testing::make_quadrant_picture(16, 16);
     Picture g = testing::make_picture(8, 8, PixelLayout::Gray);
     DecodeResult r = decode_bytes_as(dir, "g.jpg", testing::jpeg_bytes(g));
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.picture.layout, PixelLayout::Gray);
-    EXPECT_EQ(r.picture.sample, SampleType::U8);
+    ASSERT_TRUE(r.ok()) << r.reason();
+    EXPECT_EQ(r.value().layout, PixelLayout::Gray);
+    EXPECT_EQ(r.value().sample, SampleType::U8);
 
     r = decode_bytes_as(dir, "p.jpg", testing::jpeg_bytes(quadrants, {95, true}));
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.picture.layout, PixelLayout::Rgb);
-    EXPECT_NEAR(rgba_at(r.picture, 2, 2)[0], 255, 6);  // red top-left quadrant
-    EXPECT_NEAR(rgba_at(r.picture, 13, 2)[1], 255, 6);  // green top-right
+    ASSERT_TRUE(r.ok()) << r.reason();
+    EXPECT_EQ(r.value().layout, PixelLayout::Rgb);
+    EXPECT_NEAR(rgba_at(r.value(), 2, 2)[0], 255, 6);   // red top-left quadrant
+    EXPECT_NEAR(rgba_at(r.value(), 13, 2)[1], 255, 6);  // green top-right
 
     // Adobe-style inverted CMYK: 255 is no ink, so (255, 0, 0, 255) is full magenta and yellow: red.
     r = decode_bytes_as(dir, "c.jpg", testing::cmyk_jpeg_bytes(8, 8, 255, 0, 0, 255));
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.picture.layout, PixelLayout::Rgb);
-    const std::uint8_t* px = rgba_at(r.picture, 4, 4);
+    ASSERT_TRUE(r.ok()) << r.reason();
+    EXPECT_EQ(r.value().layout, PixelLayout::Rgb);
+    const std::uint8_t* px = rgba_at(r.value(), 4, 4);
     EXPECT_NEAR(px[0], 255, 6);
     EXPECT_NEAR(px[1], 0, 6);
     EXPECT_NEAR(px[2], 0, 6);
@@ -270,9 +264,9 @@ TEST(CodecDecodeJpeg, ExifOrientationIsLeftToTheCaller) {
     FixtureDir dir;
     ASSERT_TRUE(testing::write_jpeg_with_exif_orientation(dir / "o.jpg", 16, 8, 6));
     const DecodeResult r = decode_picture(dir / "o.jpg");
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.picture.width, 16u);
-    EXPECT_EQ(r.picture.height, 8u);
+    ASSERT_TRUE(r.ok()) << r.reason();
+    EXPECT_EQ(r.value().width, 16u);
+    EXPECT_EQ(r.value().height, 8u);
 }
 
 TEST(CodecDecodeTiff, LayoutsStorageAndOrientation) {
@@ -303,48 +297,48 @@ TEST(CodecDecodeTiff, LayoutsStorageAndOrientation) {
         const Picture p = testing::make_picture(20, 18, c.layout, c.sample);
         ASSERT_TRUE(testing::write_test_tiff(dir / "t.tif", p, c.options));
         const DecodeResult r = decode_picture(dir / "t.tif");
-        ASSERT_TRUE(r.ok()) << r.error;
-        EXPECT_EQ(r.picture.layout, c.layout);
-        EXPECT_EQ(r.picture.sample, c.sample);
-        EXPECT_EQ(bytes_of(r.picture), bytes_of(p));
+        ASSERT_TRUE(r.ok()) << r.reason();
+        EXPECT_EQ(r.value().layout, c.layout);
+        EXPECT_EQ(r.value().sample, c.sample);
+        EXPECT_EQ(bytes_of(r.value()), bytes_of(p));
     }
 
     // White-is-zero grey comes back the usual way round.
     const Picture g = testing::make_picture(4, 3, PixelLayout::Gray);
     ASSERT_TRUE(testing::write_test_tiff(dir / "w.tif", g, {.min_is_white = true}));
     DecodeResult r = decode_picture(dir / "w.tif");
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(rgba_at(r.picture, 1, 1)[0], 255 - rgba_at(g, 1, 1)[0]);
+    ASSERT_TRUE(r.ok()) << r.reason();
+    EXPECT_EQ(rgba_at(r.value(), 1, 1)[0], 255 - rgba_at(g, 1, 1)[0]);
 
     // Premultiplied alpha is undone: colour 64 under alpha 128 is 128.
     const Picture pre = picture_of(1, 1, PixelLayout::Rgba, SampleType::U8, {64, 32, 0, 128});
     ASSERT_TRUE(testing::write_test_tiff(dir / "a.tif", pre, {.associated_alpha = true}));
     r = decode_picture(dir / "a.tif");
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(bytes_of(r.picture), (std::vector<std::uint8_t>{128, 64, 0, 128}));
+    ASSERT_TRUE(r.ok()) << r.reason();
+    EXPECT_EQ(bytes_of(r.value()), (std::vector<std::uint8_t>{128, 64, 0, 128}));
 
     // The orientation tag is applied: 6 turns a 4×3 picture into 3×4.
     const Picture o = testing::make_picture(4, 3, PixelLayout::Rgb);
     ASSERT_TRUE(testing::write_test_tiff(dir / "o.tif", o, {.orientation = 6}));
     r = decode_picture(dir / "o.tif");
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(bytes_of(r.picture), bytes_of(rotate_cw90(o)));
+    ASSERT_TRUE(r.ok()) << r.reason();
+    EXPECT_EQ(bytes_of(r.value()), bytes_of(rotate_cw90(o)));
 }
 
 TEST(CodecDecodeTiff, PaletteAndCmyk) {
     FixtureDir dir;
     ASSERT_TRUE(testing::write_palette_tiff(dir / "p.tif", 3, 2, {{10, 20, 30}, {200, 100, 50}}));
     DecodeResult r = decode_picture(dir / "p.tif");
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.picture.layout, PixelLayout::Rgb);
-    EXPECT_EQ(std::vector<int>(rgba_at(r.picture, 1, 0), rgba_at(r.picture, 1, 0) + 3),
+    ASSERT_TRUE(r.ok()) << r.reason();
+    EXPECT_EQ(r.value().layout, PixelLayout::Rgb);
+    EXPECT_EQ(std::vector<int>(rgba_at(r.value(), 1, 0), rgba_at(r.value(), 1, 0) + 3),
               (std::vector<int>{200, 100, 50}));
 
     ASSERT_TRUE(testing::write_cmyk_tiff(dir / "c.tif", 2, 2, 0, 255, 255, 0));  // magenta + yellow ink: red
     r = decode_picture(dir / "c.tif");
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.picture.layout, PixelLayout::Rgb);
-    EXPECT_EQ(std::vector<int>(rgba_at(r.picture, 1, 1), rgba_at(r.picture, 1, 1) + 3),
+    ASSERT_TRUE(r.ok()) << r.reason();
+    EXPECT_EQ(r.value().layout, PixelLayout::Rgb);
+    EXPECT_EQ(std::vector<int>(rgba_at(r.value(), 1, 1), rgba_at(r.value(), 1, 1) + 3),
               (std::vector<int>{255, 0, 0}));
 }
 
@@ -370,11 +364,11 @@ TEST(CodecDecodeTiff, CmykOfBothDepthsInterleavedOrInPlanes) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(testing::write_cmyk_tiff(dir / "c.tif", 3, 2, c.ink));
         const DecodeResult r = decode_picture(dir / "c.tif");
-        ASSERT_TRUE(r.ok()) << r.error;
-        EXPECT_EQ(r.picture.layout, c.layout);
-        EXPECT_EQ(r.picture.sample, c.sample);
+        ASSERT_TRUE(r.ok()) << r.reason();
+        EXPECT_EQ(r.value().layout, c.layout);
+        EXPECT_EQ(r.value().sample, c.sample);
         for (std::size_t ch = 0; ch < c.rgba.size(); ++ch)
-            EXPECT_EQ(testing::picture_sample(r.picture, 2, 1, ch), c.rgba[ch]) << "channel " << ch;
+            EXPECT_EQ(testing::picture_sample(r.value(), 2, 1, ch), c.rgba[ch]) << "channel " << ch;
     }
 }
 
@@ -397,12 +391,12 @@ TEST(CodecDecodeGif, FirstFrameOnATransparentScreenCanvas) {
             shape.transparent = 3;
             shape.second_frame = true;
             const DecodeResult r = decode_bytes_as(dir, "a.gif", testing::gif_bytes(shape, palette));
-            ASSERT_TRUE(r.ok()) << r.error;
-            ASSERT_EQ(r.picture.width, 6u);
-            ASSERT_EQ(r.picture.height, 12u);
+            ASSERT_TRUE(r.ok()) << r.reason();
+            ASSERT_EQ(r.value().width, 6u);
+            ASSERT_EQ(r.value().height, 12u);
             for (std::uint32_t y = 0; y < 12; ++y)
                 for (std::uint32_t x = 0; x < 6; ++x) {
-                    const std::uint8_t* px = rgba_at(r.picture, x, y);
+                    const std::uint8_t* px = rgba_at(r.value(), x, y);
                     const bool inside = x >= 2 && y >= 1 && y < 11;
                     const std::size_t index = inside ? ((x - 2) + (y - 1) * 5) % 4 : 3;
                     if (index == 3) {
@@ -446,28 +440,28 @@ TEST(CodecDecodeBmp, DepthsHeadersAndRowOrder) {
     for (const auto& c : exact) {
         SCOPED_TRACE(c.name);
         const DecodeResult r = decode_bytes_as(dir, "a.bmp", testing::bmp_bytes(c.picture, c.options));
-        ASSERT_TRUE(r.ok()) << r.error;
-        EXPECT_EQ(rgba8_copy(r.picture).pixels, rgba8_copy(c.picture).pixels);
+        ASSERT_TRUE(r.ok()) << r.reason();
+        EXPECT_EQ(rgba8_copy(r.value()).pixels, rgba8_copy(c.picture).pixels);
     }
 
     const Picture rgba = testing::make_picture(5, 3, PixelLayout::Rgba);
     for (const testing::BmpOptions o :
          {testing::BmpOptions{.bpp = 32}, testing::BmpOptions{.bpp = 32, .bitfields = true}}) {
         const DecodeResult r = decode_bytes_as(dir, "a.bmp", testing::bmp_bytes(rgba, o));
-        ASSERT_TRUE(r.ok()) << r.error;
-        EXPECT_EQ(rgba8_copy(r.picture).pixels, rgba8_copy(rgba).pixels) << "bitfields " << o.bitfields;
+        ASSERT_TRUE(r.ok()) << r.reason();
+        EXPECT_EQ(rgba8_copy(r.value()).pixels, rgba8_copy(rgba).pixels) << "bitfields " << o.bitfields;
     }
     // A zero fourth byte everywhere means an opaque picture, not an invisible one.
     DecodeResult r = decode_bytes_as(dir, "a.bmp", testing::bmp_bytes(rgba, {.bpp = 32, .zero_alpha = true}));
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(rgba8_copy(r.picture).pixels, rgba8_copy(to_rgb8(rgba)).pixels);
+    ASSERT_TRUE(r.ok()) << r.reason();
+    EXPECT_EQ(rgba8_copy(r.value()).pixels, rgba8_copy(to_rgb8(rgba)).pixels);
 
     // 16 bits: 5-5-5 by default, 5-6-5 through masks; values widened to the full range.
     const Picture solid = picture_of(2, 1, PixelLayout::Rgb, SampleType::U8, {255, 255, 255, 0, 0, 0});
     for (bool masks : {false, true}) {
         r = decode_bytes_as(dir, "a.bmp", testing::bmp_bytes(solid, {.bpp = 16, .bitfields = masks}));
-        ASSERT_TRUE(r.ok()) << r.error;
-        EXPECT_EQ(bytes_of(to_rgb8(r.picture)), bytes_of(solid)) << "masks " << masks;
+        ASSERT_TRUE(r.ok()) << r.reason();
+        EXPECT_EQ(bytes_of(to_rgb8(r.value())), bytes_of(solid)) << "masks " << masks;
     }
 }
 
@@ -541,13 +535,14 @@ TEST(CodecDecodeBmp, RunLengthCodedPictures) {
             dir, "a.bmp", hand_made_bmp(c.w, c.h, bpp, c.compression, 40, grey_palette(16), c.data, 16));
         if (c.indices.empty()) {
             EXPECT_FALSE(r.ok());
-            EXPECT_NE(r.error.find("truncated"), std::string::npos) << r.error;
+            EXPECT_NE(r.reason().find("truncated"), std::string::npos) << r.reason();
             continue;
         }
-        ASSERT_TRUE(r.ok()) << r.error;
-        ASSERT_EQ(r.picture.layout, PixelLayout::Rgb);
+        ASSERT_TRUE(r.ok()) << r.reason();
+        ASSERT_EQ(r.value().layout, PixelLayout::Rgb);
         std::vector<int> got;
-        for (std::size_t i = 0; i < r.picture.bytes->size(); i += 3) got.push_back((*r.picture.bytes)[i] / 10);
+        for (std::size_t i = 0; i < r.value().bytes->size(); i += 3)
+            got.push_back((*r.value().bytes)[i] / 10);
         EXPECT_EQ(got, c.indices);
     }
     // Run-length coding on a depth it does not fit, or with rows from the top, is refused.
@@ -555,7 +550,7 @@ TEST(CodecDecodeBmp, RunLengthCodedPictures) {
                             hand_made_bmp(2, -1, 8, kRle8, 40, grey_palette(16), {2, 1}, 16)}) {
         const DecodeResult r = decode_bytes_as(dir, "a.bmp", bad);
         EXPECT_FALSE(r.ok());
-        EXPECT_FALSE(r.error.empty());
+        EXPECT_FALSE(r.reason().empty());
     }
 }
 
@@ -573,38 +568,38 @@ TEST(CodecDecodeBmp, AlphaMaskAfterAVersion2Header) {
         return v;
     };
     DecodeResult r = decode_bytes_as(dir, "a.bmp", with_header_masks({0, 0, 0, 0xFF}, {30, 20, 10, 128}));
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(bytes_of(r.picture), (std::vector<std::uint8_t>{10, 20, 30, 128}));
+    ASSERT_TRUE(r.ok()) << r.reason();
+    EXPECT_EQ(bytes_of(r.value()), (std::vector<std::uint8_t>{10, 20, 30, 128}));
     // The file ends with the header: the alpha mask is missing, and nothing past the end is read.
     const std::vector<std::uint8_t> cut = with_header_masks({}, {});
     r = decode_picture_bytes(cut.data(), cut.size(), ImageFormat::Bmp);
     EXPECT_FALSE(r.ok());
-    EXPECT_NE(r.error.find("colour masks"), std::string::npos) << r.error;
+    EXPECT_NE(r.reason().find("colour masks"), std::string::npos) << r.reason();
 }
 
 TEST(CodecDecodeWebp, LossyLosslessAndTheFirstFrameOfAnAnimation) {
     FixtureDir dir;
     DecodeResult r =
         decode_bytes_as(dir, "a.webp", testing::webp_lossy_bytes(testing::make_quadrant_picture(16, 16)));
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.picture.layout, PixelLayout::Rgb);
-    EXPECT_NEAR(rgba_at(r.picture, 12, 12)[1], 255, 12);  // white bottom-right
+    ASSERT_TRUE(r.ok()) << r.reason();
+    EXPECT_EQ(r.value().layout, PixelLayout::Rgb);
+    EXPECT_NEAR(rgba_at(r.value(), 12, 12)[1], 255, 12);  // white bottom-right
 
     const RgbaImage image = testing::make_rgba(4, 3);
     r = decode_bytes_as(dir, "b.webp", testing::webp_lossless_bytes(image));
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.picture.layout, PixelLayout::Rgba);
+    ASSERT_TRUE(r.ok()) << r.reason();
+    EXPECT_EQ(r.value().layout, PixelLayout::Rgba);
 
     RgbaImage red(2, 2), blue(6, 6);
     for (std::size_t i = 0; i < red.pixels.size(); i += 4) red.pixels[i] = red.pixels[i + 3] = 255;
     for (std::size_t i = 0; i < blue.pixels.size(); i += 4) blue.pixels[i + 2] = blue.pixels[i + 3] = 255;
     r = decode_bytes_as(dir, "c.webp", testing::animated_webp_bytes(6, 6, {{2, 4, red}, {0, 0, blue}}));
-    ASSERT_TRUE(r.ok()) << r.error;
-    ASSERT_EQ(r.picture.width, 6u);
-    ASSERT_EQ(r.picture.height, 6u);
-    EXPECT_EQ(std::vector<int>(rgba_at(r.picture, 2, 4), rgba_at(r.picture, 2, 4) + 4),
+    ASSERT_TRUE(r.ok()) << r.reason();
+    ASSERT_EQ(r.value().width, 6u);
+    ASSERT_EQ(r.value().height, 6u);
+    EXPECT_EQ(std::vector<int>(rgba_at(r.value(), 2, 4), rgba_at(r.value(), 2, 4) + 4),
               (std::vector<int>{255, 0, 0, 255}));
-    EXPECT_EQ(rgba_at(r.picture, 0, 0)[3], 0) << "the canvas around the first frame is see-through";
+    EXPECT_EQ(rgba_at(r.value(), 0, 0)[3], 0) << "the canvas around the first frame is see-through";
 }
 
 // Only the first frame's data must be there: an animation cut off in its second frame shows the
@@ -622,11 +617,11 @@ TEST(CodecDecodeWebp, AnAnimationCutOffAfterItsFirstFrameShowsIt) {
     ASSERT_NE(second, bytes.end());
     bytes.resize(static_cast<std::size_t>(second - bytes.begin()) + 20);
     const DecodeResult r = decode_bytes_as(dir, "cut.webp", bytes);
-    ASSERT_TRUE(r.ok()) << r.error;
-    ASSERT_EQ(r.picture.width, 6u);
-    EXPECT_EQ(std::vector<int>(rgba_at(r.picture, 3, 5), rgba_at(r.picture, 3, 5) + 4),
+    ASSERT_TRUE(r.ok()) << r.reason();
+    ASSERT_EQ(r.value().width, 6u);
+    EXPECT_EQ(std::vector<int>(rgba_at(r.value(), 3, 5), rgba_at(r.value(), 3, 5) + 4),
               (std::vector<int>{255, 0, 0, 255}));
-    EXPECT_EQ(rgba_at(r.picture, 0, 0)[3], 0);
+    EXPECT_EQ(rgba_at(r.value(), 0, 0)[3], 0);
 }
 
 // ---- Broken input and the size guard -----------------------------------------------------------
@@ -649,7 +644,7 @@ TEST(CodecBrokenInput, TinyFilesPromisingLargePicturesAreRefused) {
         SCOPED_TRACE(c.name);
         const DecodeResult r = decode_bytes_as(dir, c.name, c.bytes);
         EXPECT_FALSE(r.ok());
-        EXPECT_NE(r.error.find("too large for its file"), std::string::npos) << r.error;
+        EXPECT_NE(r.reason().find("too large for its file"), std::string::npos) << r.reason();
     }
 
     Picture plain = testing::make_picture(1024, 1024, PixelLayout::Rgb);
@@ -669,8 +664,8 @@ TEST(CodecBrokenInput, TinyFilesPromisingLargePicturesAreRefused) {
     for (const auto& c : plain_files) {
         SCOPED_TRACE(c.name);
         const DecodeResult r = decode_bytes_as(dir, c.name, c.bytes);
-        ASSERT_TRUE(r.ok()) << r.error;
-        EXPECT_EQ(r.picture.width, 1024u);
+        ASSERT_TRUE(r.ok()) << r.reason();
+        EXPECT_EQ(r.value().width, 1024u);
     }
 }
 
@@ -713,29 +708,29 @@ TEST(CodecBrokenInput, EveryDecoderReportsInsteadOfCrashing) {
 
         DecodeResult r = decode_bytes_as(dir, c.name, {});
         EXPECT_FALSE(r.ok());
-        EXPECT_FALSE(r.error.empty());
+        EXPECT_FALSE(r.reason().empty());
 
         std::vector<std::uint8_t> noise(600);
         for (auto& b : noise) b = static_cast<std::uint8_t>(rng());
         r = decode_bytes_as(dir, c.name, noise);
         EXPECT_FALSE(r.ok());
-        EXPECT_FALSE(r.error.empty());
+        EXPECT_FALSE(r.reason().empty());
 
         r = decode_bytes_as(dir, c.name, c.huge);
         EXPECT_FALSE(r.ok());
-        EXPECT_NE(r.error.find("too large"), std::string::npos) << r.error;
+        EXPECT_NE(r.reason().find("too large"), std::string::npos) << r.reason();
 
         // Cut short: JPEG shows what arrived (libjpeg fills the rest), every other format
         // refuses; a JPEG cut inside its headers fails too.
         const std::vector<std::uint8_t> half(c.valid.begin(), c.valid.begin() + c.valid.size() / 2);
         r = decode_bytes_as(dir, c.name, half);
         if (format_for_path(c.name) == ImageFormat::Jpeg) {
-            EXPECT_TRUE(r.ok()) << r.error;
+            EXPECT_TRUE(r.ok()) << r.reason();
             const std::vector<std::uint8_t> head(c.valid.begin(), c.valid.begin() + 100);
             r = decode_bytes_as(dir, c.name, head);
         }
         EXPECT_FALSE(r.ok());
-        EXPECT_FALSE(r.error.empty());
+        EXPECT_FALSE(r.reason().empty());
     }
 }
 
@@ -752,9 +747,9 @@ TEST(CodecBrokenInput, DamagedBytesNeverCrashAndFailuresCarryText) {
             if (rng() % 4 == 0) bytes.resize(rng() % bytes.size() + 1);
             const DecodeResult r = decode_picture_bytes(bytes.data(), bytes.size(), format);
             if (r.ok()) {
-                EXPECT_GE(r.picture.bytes->size(), r.picture.row_bytes() * r.picture.height);
+                EXPECT_GE(r.value().bytes->size(), r.value().row_bytes() * r.value().height);
             } else {
-                EXPECT_FALSE(r.error.empty());
+                EXPECT_FALSE(r.reason().empty());
             }
         }
     }
@@ -765,26 +760,26 @@ TEST(CodecBrokenInput, WrongContentMissingFileAndUnknownExtension) {
     ASSERT_TRUE(testing::write_test_png(dir / "really-a-png.jpg", 3, 2, PixelLayout::Rgb));
     DecodeResult r = decode_picture(dir / "really-a-png.jpg");
     EXPECT_FALSE(r.ok());
-    EXPECT_NE(r.error.find("Not a JPEG file"), std::string::npos) << r.error;
+    EXPECT_NE(r.reason().find("Not a JPEG file"), std::string::npos) << r.reason();
 
     r = decode_picture(dir / "missing.png");
     EXPECT_FALSE(r.ok());
-    EXPECT_NE(r.error.find("No such file"), std::string::npos) << r.error;
+    EXPECT_NE(r.reason().find("No such file"), std::string::npos) << r.reason();
 
     ASSERT_TRUE(testing::write_test_png(dir / "a.txt", 3, 2, PixelLayout::Rgb));
     r = decode_picture(dir / "a.txt");
     EXPECT_FALSE(r.ok());
-    EXPECT_EQ(r.error, "unsupported file extension: .txt");
+    EXPECT_EQ(r.reason(), "unsupported file extension: .txt");
 }
 
 TEST(CodecBrokenInput, PipesAndFoldersAreRefusedWithoutReading) {
     FixtureDir dir;
     fs::create_directory(dir / "folder.png");
-    EXPECT_EQ(decode_picture(dir / "folder.png").error, "the path names a folder, not a file");
+    EXPECT_EQ(decode_picture(dir / "folder.png").reason(), "the path names a folder, not a file");
 #ifndef _WIN32
     // Opening a pipe for reading would wait for a writer forever.
     ASSERT_EQ(std::system(("mkfifo '" + (dir / "pipe.png").string() + "'").c_str()), 0);
-    EXPECT_EQ(decode_picture(dir / "pipe.png").error, "not a regular file");
+    EXPECT_EQ(decode_picture(dir / "pipe.png").reason(), "not a regular file");
 #endif
 }
 
@@ -796,8 +791,9 @@ TEST(CodecBrokenInput, ParallelDecodesKeepTheirOwnErrorTexts) {
     bad[0] = 'X';
     bad[1] = 'X';
     std::vector<std::uint8_t> lying = testing::tiff_claiming_size(9, 70);  // its strip runs past the end
-    const std::string bad_text = decode_picture_bytes(bad.data(), bad.size(), ImageFormat::Tiff).error;
-    const std::string lying_text = decode_picture_bytes(lying.data(), lying.size(), ImageFormat::Tiff).error;
+    const std::string bad_text = decode_picture_bytes(bad.data(), bad.size(), ImageFormat::Tiff).reason();
+    const std::string lying_text =
+        decode_picture_bytes(lying.data(), lying.size(), ImageFormat::Tiff).reason();
     ASSERT_FALSE(bad_text.empty());
     ASSERT_FALSE(lying_text.empty());
     ASSERT_NE(bad_text, lying_text);
@@ -807,9 +803,10 @@ TEST(CodecBrokenInput, ParallelDecodesKeepTheirOwnErrorTexts) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 40; ++i) {
                 if (!decode_picture_bytes(good.data(), good.size(), ImageFormat::Tiff).ok()) ++mismatches[t];
-                if (decode_picture_bytes(bad.data(), bad.size(), ImageFormat::Tiff).error != bad_text)
+                if (decode_picture_bytes(bad.data(), bad.size(), ImageFormat::Tiff).reason() != bad_text)
                     ++mismatches[t];
-                if (decode_picture_bytes(lying.data(), lying.size(), ImageFormat::Tiff).error != lying_text)
+                if (decode_picture_bytes(lying.data(), lying.size(), ImageFormat::Tiff).reason() !=
+                    lying_text)
                     ++mismatches[t];
             }
         });
@@ -841,9 +838,9 @@ TEST(CodecDecodePng, SixteenBitSamplesComeInNativeOrder) {
            static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a)});
     chunk("IEND", {});
     const DecodeResult r = decode_picture_bytes(png.data(), png.size(), ImageFormat::Png);
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.picture.sample, SampleType::U16);
-    EXPECT_EQ(testing::picture_sample(r.picture, 0, 0, 0), 0x1234);
+    ASSERT_TRUE(r.ok()) << r.reason();
+    EXPECT_EQ(r.value().sample, SampleType::U16);
+    EXPECT_EQ(testing::picture_sample(r.value(), 0, 0, 0), 0x1234);
 }
 
 // A PNG is decoded from its file while the file is read; the result is the one the whole file in
@@ -876,29 +873,29 @@ TEST(CodecDecodePng, FromItsFileAsFromTheWholeFileInMemory) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.bytes.empty());
         const DecodeResult memory = decode_picture_bytes(c.bytes.data(), c.bytes.size(), ImageFormat::Png);
-        ASSERT_TRUE(memory.ok()) << memory.error;
+        ASSERT_TRUE(memory.ok()) << memory.reason();
         const DecodeResult file = decode_bytes_as(dir, "p.png", c.bytes);
-        ASSERT_TRUE(file.ok()) << file.error;
-        EXPECT_EQ(file.picture.width, memory.picture.width);
-        EXPECT_EQ(file.picture.height, memory.picture.height);
-        EXPECT_EQ(file.picture.layout, memory.picture.layout);
-        EXPECT_EQ(file.picture.sample, memory.picture.sample);
-        EXPECT_EQ(bytes_of(file.picture), bytes_of(memory.picture));
+        ASSERT_TRUE(file.ok()) << file.reason();
+        EXPECT_EQ(file.value().width, memory.value().width);
+        EXPECT_EQ(file.value().height, memory.value().height);
+        EXPECT_EQ(file.value().layout, memory.value().layout);
+        EXPECT_EQ(file.value().sample, memory.value().sample);
+        EXPECT_EQ(bytes_of(file.value()), bytes_of(memory.value()));
 
         const std::vector<std::uint8_t> cut(c.bytes.begin(), c.bytes.begin() + c.bytes.size() * 2 / 3);
         const DecodeResult cut_memory = decode_picture_bytes(cut.data(), cut.size(), ImageFormat::Png);
         const DecodeResult cut_file = decode_bytes_as(dir, "cut.png", cut);
         EXPECT_FALSE(cut_file.ok());
-        EXPECT_EQ(cut_file.error, cut_memory.error);
-        EXPECT_EQ(cut_file.error, "Read Error: the file ends early");
+        EXPECT_EQ(cut_file.reason(), cut_memory.reason());
+        EXPECT_EQ(cut_file.reason(), "Read Error: the file ends early");
     }
-    EXPECT_EQ(decode_bytes_as(dir, "empty.png", {}).error, "the file is empty");
+    EXPECT_EQ(decode_bytes_as(dir, "empty.png", {}).reason(), "the file is empty");
 }
 
 TEST(CodecBrokenInput, SizeGuardNamesTheSize) {
     FixtureDir dir;
     const DecodeResult r = decode_bytes_as(dir, "a.png", testing::png_claiming_size(70000, 70000));
-    EXPECT_EQ(r.error,
+    EXPECT_EQ(r.reason(),
               "picture too large: 70000\xC3\x97"
               "70000");
 }
@@ -1080,14 +1077,13 @@ TEST(CodecEncode, UnknownOrMissingExtensionTouchesNothing) {
     ASSERT_TRUE(testing::write_file_bytes(dir / "notes.txt", original));
     for (const char* name : {"notes.txt", "noext", ".png", "a.psd"}) {
         SCOPED_TRACE(name);
-        const auto err = encode_picture(dir / name, image);
-        ASSERT_TRUE(err.has_value());
-        EXPECT_FALSE(err->empty());
+        const Status written = encode_picture(dir / name, image);
+        ASSERT_FALSE(written.ok());
+        EXPECT_FALSE(written.reason().empty());
     }
     EXPECT_EQ(testing::read_file_bytes(dir / "notes.txt"), original);
     EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{"notes.txt"});
-    EXPECT_EQ(encode_picture(dir / "noext", image),
-              std::optional<std::string>("the file name has no extension"));
+    EXPECT_EQ(encode_picture(dir / "noext", image).reason(), "the file name has no extension");
 }
 
 TEST(CodecEncode, FailedEncodeLeavesTheExistingFileAndNoLeftovers) {
@@ -1095,13 +1091,13 @@ TEST(CodecEncode, FailedEncodeLeavesTheExistingFileAndNoLeftovers) {
     ASSERT_TRUE(testing::write_test_png(dir / "a.webp", 2, 2, PixelLayout::Rgb));
     const auto before = testing::read_file_bytes(dir / "a.webp");
     const RgbaImage too_wide(20000, 1);  // WebP allows at most 16383 a side
-    const auto err = encode_picture(dir / "a.webp", too_wide);
-    ASSERT_TRUE(err.has_value());
-    EXPECT_NE(err->find("16383"), std::string::npos) << *err;
+    const Status written = encode_picture(dir / "a.webp", too_wide);
+    ASSERT_FALSE(written.ok());
+    EXPECT_NE(written.reason().find("16383"), std::string::npos) << written.reason();
     EXPECT_EQ(testing::read_file_bytes(dir / "a.webp"), before);
     EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{"a.webp"});
 
-    EXPECT_TRUE(encode_picture(dir / "b.png", RgbaImage{}).has_value()) << "an empty picture is refused";
+    EXPECT_FALSE(encode_picture(dir / "b.png", RgbaImage{}).ok()) << "an empty picture is refused";
     EXPECT_FALSE(fs::exists(dir / "b.png"));
 }
 
@@ -1110,10 +1106,10 @@ TEST(CodecEncode, ReplacesAnExistingFileWholeAndKeepsItsPermissions) {
     ASSERT_TRUE(testing::write_file_bytes(dir / "a.png", {'o', 'l', 'd'}));
     fs::permissions(dir / "a.png", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const RgbaImage image = testing::make_rgba(4, 4);
-    ASSERT_EQ(encode_picture(dir / "a.png", image), std::nullopt);
+    ASSERT_EQ(encode_picture(dir / "a.png", image).reason(), "");
     const DecodeResult r = decode_picture(dir / "a.png");
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(rgba8_copy(r.picture).pixels, image.pixels);
+    ASSERT_TRUE(r.ok()) << r.reason();
+    EXPECT_EQ(rgba8_copy(r.value()).pixels, image.pixels);
 #ifndef _WIN32  // Windows keeps only a read-only flag
     EXPECT_EQ(fs::status(dir / "a.png").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -1128,7 +1124,7 @@ TEST(CodecEncode, WritesThroughASymbolicLink) {
     std::error_code ec;
     fs::create_symlink("real/a.bmp", dir / "link.bmp", ec);
     if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
-    ASSERT_EQ(encode_picture(dir / "link.bmp", testing::make_rgba(2, 2)), std::nullopt);
+    ASSERT_EQ(encode_picture(dir / "link.bmp", testing::make_rgba(2, 2)).reason(), "");
     EXPECT_TRUE(fs::is_symlink(dir / "link.bmp"));
     EXPECT_TRUE(decode_picture(dir / "real" / "a.bmp").ok());
 }
@@ -1136,14 +1132,14 @@ TEST(CodecEncode, WritesThroughASymbolicLink) {
 TEST(CodecEncode, ReadOnlyTargetsAndMissingFoldersFailWithText) {
     FixtureDir dir;
     const RgbaImage image = testing::make_rgba(2, 2);
-    auto err = encode_picture(dir / "no" / "such" / "a.png", image);
-    ASSERT_TRUE(err.has_value());
-    EXPECT_NE(err->find("No such file"), std::string::npos) << *err;
+    Status written = encode_picture(dir / "no" / "such" / "a.png", image);
+    ASSERT_FALSE(written.ok());
+    EXPECT_NE(written.reason().find("No such file"), std::string::npos) << written.reason();
 
     ASSERT_TRUE(testing::write_file_bytes(dir / "ro.png", {'r', 'o'}));
     fs::permissions(dir / "ro.png", fs::perms::owner_read);
-    err = encode_picture(dir / "ro.png", image);
-    EXPECT_TRUE(err.has_value());
+    written = encode_picture(dir / "ro.png", image);
+    EXPECT_FALSE(written.ok());
     EXPECT_EQ(testing::read_file_bytes(dir / "ro.png"), (std::vector<std::uint8_t>{'r', 'o'}));
     fs::permissions(dir / "ro.png", fs::perms::owner_all);
 }

@@ -31,8 +31,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 RgbaImage decoded_rgba(const fs::path& path) {
     const DecodeResult r = decode_picture(path);
-    EXPECT_TRUE(r.ok()) << path << ": " << r.error;
-    return r.ok() ? rgba8_copy(r.picture) : RgbaImage();
+    EXPECT_TRUE(r.ok()) << path << ": " << r.reason();
+    return r.ok() ? rgba8_copy(r.value()) : RgbaImage();
 }
 
 bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
@@ -67,7 +67,7 @@ TEST(WriteImageFileTest, WritesTheFormatTheExtensionNames) {
     };
     for (const Case& c : cases) {
         const fs::path p = dir / c.name;
-        ASSERT_EQ(write_image_file(p, img), std::nullopt) << c.name;
+        ASSERT_EQ(write_image_file(p, img).reason(), "") << c.name;
         ASSERT_EQ(format_for_path(p), c.format);
         const RgbaImage back = decoded_rgba(p);
         ASSERT_EQ(back.width, img.width) << c.name;
@@ -91,11 +91,11 @@ TEST(WriteImageFileTest, JpegDropsAlphaWithoutCompositing) {
     RgbaImage clear(16, 16);  // every byte 0: transparent black
     for (const char* name : {"a.jpg", "a.JPG", "a.jpeg", "a.jfif"}) {
         const fs::path p = dir / name;
-        ASSERT_EQ(write_image_file(p, clear), std::nullopt) << name;
+        ASSERT_EQ(write_image_file(p, clear).reason(), "") << name;
         const DecodeResult r = decode_picture(p);
-        ASSERT_TRUE(r.ok()) << name << ": " << r.error;
-        EXPECT_EQ(r.picture.layout, PixelLayout::Rgb) << name;
-        const RgbaImage back = rgba8_copy(r.picture);
+        ASSERT_TRUE(r.ok()) << name << ": " << r.reason();
+        EXPECT_EQ(r.value().layout, PixelLayout::Rgb) << name;
+        const RgbaImage back = rgba8_copy(r.value());
         for (std::size_t i = 0; i < back.pixels.size(); i += 4) {
             ASSERT_LE(back.pixels[i], 4) << name;
             ASSERT_LE(back.pixels[i + 1], 4) << name;
@@ -122,10 +122,10 @@ TEST(WriteImageFileTest, FailuresReportAndLeaveTheTargetAsItWas) {
         {"the folder is missing", dir / "missing" / "a.png"},
     };
     for (const Case& c : cases) {
-        const auto error = write_image_file(c.target, img);
-        ASSERT_TRUE(error.has_value()) << c.why;
-        EXPECT_TRUE(starts_with(*error, "저장 실패: ")) << *error;
-        EXPECT_GT(error->size(), std::string("저장 실패: ").size()) << c.why;
+        const Status written = write_image_file(c.target, img);
+        ASSERT_FALSE(written.ok()) << c.why;
+        EXPECT_TRUE(starts_with(written.reason(), "저장 실패: ")) << written.reason();
+        EXPECT_GT(written.reason().size(), std::string("저장 실패: ").size()) << c.why;
     }
     EXPECT_FALSE(fs::exists(dir / "noext"));
     EXPECT_EQ(read_file_bytes(dir / "keep.xyz"), old);
@@ -141,7 +141,7 @@ TEST(WriteImageFileTest, FailuresReportAndLeaveTheTargetAsItWas) {
 class ExportTest : public ::testing::Test {
 protected:
     fs::path picture(const fs::path& path, const RgbaImage& img) {
-        EXPECT_EQ(encode_picture(path, img), std::nullopt) << path;
+        EXPECT_EQ(encode_picture(path, img).reason(), "") << path;
         return path;
     }
     void open(const fs::path& path) {
@@ -278,9 +278,8 @@ TEST_F(ExportTest, SaveOverAListedNeighbourForgetsItsPreparedCopy) {
     open(picture(dir / "a.png", pattern(10, 10)));
     const fs::path b = picture(dir / "b.png", RgbaImage(10, 10));
     scan_folder(state, dir.path());
-    std::string error;
-    auto stale = prepare_file(b, error);
-    ASSERT_TRUE(stale) << error;
+    auto stale = prepare_file(b);
+    ASSERT_TRUE(stale) << stale.reason();
     put_in_cache(b, std::move(*stale));
 
     mark_up();
@@ -297,9 +296,8 @@ TEST_F(ExportTest, WriteBackShowsTheFileAsWrittenEvenOverAStalePreparedCopy) {
     picture(dir / "b.png", RgbaImage(14, 9));
     open(a);
     // A worker prepared the file before it was written over.
-    std::string error;
-    auto stale = prepare_file(a, error);
-    ASSERT_TRUE(stale) << error;
+    auto stale = prepare_file(a);
+    ASSERT_TRUE(stale) << stale.reason();
     put_in_cache(a, std::move(*stale));
 
     mark_up();
@@ -333,13 +331,12 @@ TEST_F(ExportTest, WriteBackThroughALinkReachesThePreparedCopyOfTheTarget) {
     };
     for (const Case& c : {Case{link, real}, Case{real, link}}) {
         SCOPED_TRACE(c.shown);
-        ASSERT_EQ(encode_picture(real, pattern(12, 8)), std::nullopt);
+        ASSERT_EQ(encode_picture(real, pattern(12, 8)).reason(), "");
         open(c.shown);
         const std::size_t other_index = state.image_list[0] == c.other ? 0 : 1;
         ASSERT_EQ(state.image_list[other_index], c.other);
-        std::string error;
-        auto stale = prepare_file(c.other, error);
-        ASSERT_TRUE(stale) << error;
+        auto stale = prepare_file(c.other);
+        ASSERT_TRUE(stale) << stale.reason();
         put_in_cache(c.other, std::move(*stale));
 
         mark_up();
@@ -602,9 +599,9 @@ TEST_F(ExportTest, JpegWrittenBackKeepsItsExifBlockUpright) {
     EXPECT_FALSE(contains(written, "THUMBNIL"));
     EXPECT_EQ(read_exif_orientation(path), 1);
     const DecodeResult r = decode_picture(path);
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.picture.width, 4u);
-    EXPECT_EQ(r.picture.height, 8u);
+    ASSERT_TRUE(r.ok()) << r.reason();
+    EXPECT_EQ(r.value().width, 4u);
+    EXPECT_EQ(r.value().height, 8u);
     EXPECT_EQ(state.current_image->width, 4u) << "shown as written, not turned again";
     EXPECT_EQ(state.exif_orientation, 1);
 

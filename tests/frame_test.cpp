@@ -267,7 +267,7 @@ struct Folder {
         for (int i = 1; i <= pictures; ++i) {
             RgbaImage img(4 + i, 3);
             for (auto& b : img.pixels) b = static_cast<std::uint8_t>(40 * i);
-            EXPECT_FALSE(encode_picture(dir / ("p" + std::to_string(i) + ".png"), img).has_value());
+            EXPECT_EQ(encode_picture(dir / ("p" + std::to_string(i) + ".png"), img).reason(), "");
         }
         std::ofstream(dir / "notes.txt") << "not a picture";
     }
@@ -357,7 +357,7 @@ TEST(FrameTest, PagingWithoutACurrentIndexStartsFromTheFirst) {
 TEST(FrameTest, PagingPassesAPictureThatFailsToLoad) {
     Folder folder("broken", 0);
     for (const char* name : {"a1.png", "a3.png"}) {
-        EXPECT_FALSE(encode_picture(folder.dir / name, RgbaImage(5, 4)).has_value());
+        EXPECT_EQ(encode_picture(folder.dir / name, RgbaImage(5, 4)).reason(), "");
     }
     std::ofstream(folder.dir / "a2.jpg") << "not a picture";
     struct Case {
@@ -388,7 +388,7 @@ TEST(FrameTest, PagingPassesAPictureThatFailsToLoad) {
 TEST(FrameTest, AShownPictureIsWherePagingStartsAgain) {
     Folder folder("retry", 0);
     for (const char* name : {"a1.png", "a3.png"}) {
-        EXPECT_FALSE(encode_picture(folder.dir / name, RgbaImage(5, 4)).has_value());
+        EXPECT_EQ(encode_picture(folder.dir / name, RgbaImage(5, 4)).reason(), "");
     }
     std::ofstream(folder.dir / "a2.jpg") << "not a picture";
     Harness h;

@@ -245,7 +245,7 @@ TEST_F(LoaderTest, BrokenFilesOfEveryExtensionChangeNothingButTheStatus) {
         if (ext == "png") return valid_png;
         if (ext == "jpg" || ext == "jpeg" || ext == "jfif") return valid_jpeg;
         const fs::path p = dir / ("valid." + ext);
-        EXPECT_EQ(encode_picture(p, rgba8_copy(small)), std::nullopt) << ext;
+        EXPECT_EQ(encode_picture(p, rgba8_copy(small)).reason(), "") << ext;
         return testing::read_file_bytes(p);
     };
     auto huge = [&](const std::string& ext) -> Bytes {
@@ -426,9 +426,8 @@ TEST_F(LoaderTest, BatchForTheWorkerByFolderSize) {
 // A prepared entry serves one load without reading the file, and is gone after it.
 TEST_F(LoaderTest, CacheHitServesOneLoad) {
     const fs::path a = png("a.png", 8, 6), b = png("b.png", 12, 10);
-    std::string error;
-    auto prepared = prepare_file(b, error);
-    ASSERT_TRUE(prepared) << error;
+    auto prepared = prepare_file(b);
+    ASSERT_TRUE(prepared) << prepared.reason();
     prepared->orientation = 3;  // marks the entry as the one used
     state.preload_cache->entries.emplace(b, std::move(*prepared));
     fs::remove(b);
@@ -448,8 +447,7 @@ TEST_F(LoaderTest, CacheHitServesOneLoad) {
 
 TEST_F(LoaderTest, BrokenCacheIsNotUsed) {
     const fs::path a = png("a.png", 8, 6);
-    std::string error;
-    auto other = prepare_file(png("other.png", 3, 3), error);
+    auto other = prepare_file(png("other.png", 3, 3));
     ASSERT_TRUE(other);
     state.preload_cache->entries.emplace(a, std::move(*other));
     state.preload_cache->broken = true;
@@ -544,7 +542,7 @@ TEST_F(LoaderTest, OpenFileAloneInItsFolder) {
     EXPECT_EQ(state.status.rfind("불러오기 실패 (" + text.string() + "): ", 0), 0u);
 
     const fs::path pic = lonely / "pic.gif";
-    ASSERT_EQ(encode_picture(pic, rgba8_copy(testing::make_quadrant_picture(6, 4))), std::nullopt);
+    ASSERT_EQ(encode_picture(pic, rgba8_copy(testing::make_quadrant_picture(6, 4))).reason(), "");
     open_file(state, gui, pic);
     EXPECT_EQ(state.image_list, std::vector<fs::path>{pic});
     ASSERT_TRUE(state.current_image) << state.status;
@@ -706,9 +704,8 @@ TEST_F(LoaderTest, CacheHitUploadsThePreparedSmallCopy) {
     const fs::path a = png("a.png"), b = png("b.png", 40, 30);
     const DisplayBound bound{16, 16};
     publish_display_bound(*state.preload_cache, bound);
-    std::string error;
-    auto prepared = prepare_file(b, error, bound);
-    ASSERT_TRUE(prepared) << error;
+    auto prepared = prepare_file(b, bound);
+    ASSERT_TRUE(prepared) << prepared.reason();
     EXPECT_EQ(prepared->image.width, 40u);
     ASSERT_EQ(prepared->pixels.width, 16u);
     ASSERT_EQ(prepared->pixels.height, 12u);
@@ -732,9 +729,8 @@ TEST_F(LoaderTest, CacheHitUploadsThePreparedSmallCopy) {
 TEST_F(LoaderTest, CacheEntryForAnotherBoundIsScaledAgain) {
     const fs::path b = png("b.png", 40, 30);
     for (const DisplayBound made_for : {DisplayBound{}, DisplayBound{32, 32}, DisplayBound{8, 8}}) {
-        std::string error;
-        auto prepared = prepare_file(b, error, made_for);
-        ASSERT_TRUE(prepared) << error;
+        auto prepared = prepare_file(b, made_for);
+        ASSERT_TRUE(prepared) << prepared.reason();
         state.preload_cache->entries.insert_or_assign(b, std::move(*prepared));
         publish_display_bound(*state.preload_cache, {16, 16});
         state.image_list = {b};

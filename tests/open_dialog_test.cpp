@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 class OpenDialogTest : public ::testing::Test {
 protected:
     fs::path picture(const fs::path& path) {
-        EXPECT_EQ(encode_picture(path, RgbaImage(6, 4)), std::nullopt) << path;
+        EXPECT_EQ(encode_picture(path, RgbaImage(6, 4)).reason(), "") << path;
         return path;
     }
 

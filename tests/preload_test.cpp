@@ -336,11 +336,12 @@ TEST_F(PreloadTest, LoadDuringTheWorkersDecode) {
 
     testing::Latch decoding(1), loaded(1);
     PreloadHooks hooks;
-    hooks.prepare = [&](const fs::path& p) {
+    hooks.prepare = [&](const fs::path& p) -> std::optional<PreparedImage> {
         decoding.count_down();
         loaded.wait();
-        std::string error;
-        return prepare_file(p, error);
+        auto prepared = prepare_file(p);
+        if (!prepared) return std::nullopt;
+        return std::move(*prepared);
     };
     std::thread worker([&] { preload_images(job({b}), hooks); });
     decoding.wait();

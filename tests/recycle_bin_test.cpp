@@ -29,7 +29,7 @@ protected:
                 ASSERT_TRUE(testing::write_file_bytes(dir / n.substr(1), {'n', 'o'}));
                 state.image_list.push_back(dir / n.substr(1));
             } else {
-                ASSERT_EQ(encode_picture(dir / n, RgbaImage(6, 4)), std::nullopt);
+                ASSERT_EQ(encode_picture(dir / n, RgbaImage(6, 4)).reason(), "");
                 state.image_list.push_back(dir / n);
             }
         }
@@ -98,7 +98,7 @@ TEST_F(RecycleBinTest, AFailedMoveChangesNothingAndSaysWhy) {
     open({"a.png", "b.png"}, 0);
     testing::give_picture_edits(state);
     const auto edits = state.edits.size();
-    bin.error = "Unable to find or create trash directory";
+    bin.answer = failure("Unable to find or create trash directory");
     delete_to_recycle_bin(state, gui);
     EXPECT_EQ(state.status, "휴지통 이동 실패: Unable to find or create trash directory");
     EXPECT_EQ(listed(), (std::vector<std::string>{"a.png", "b.png"}));

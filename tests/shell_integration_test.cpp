@@ -204,9 +204,9 @@ TEST_F(LinuxRegistrationTest, WritesTheEntryAndTheIconThenMakesItTheDefaultOfEve
                      "Categories=Graphics;Viewer;\n"
                      "MimeType=image/jpeg;image/png;image/bmp;image/webp;image/gif;image/tiff;\n");
     const auto icon = decode_picture(root / "data" / "icons" / "hicolor" / "64x64" / "apps" / "pelmora.png");
-    ASSERT_TRUE(icon.ok()) << icon.error;
-    EXPECT_EQ(icon.picture.width, 64u);
-    EXPECT_EQ(icon.picture.height, 64u);
+    ASSERT_TRUE(icon.ok()) << icon.reason();
+    EXPECT_EQ(icon.value().width, 64u);
+    EXPECT_EQ(icon.value().height, 64u);
     const std::vector<std::pair<std::string, std::string>> defaults = {
         {"pelmora.desktop", "image/jpeg"}, {"pelmora.desktop", "image/png"}, {"pelmora.desktop", "image/bmp"},
         {"pelmora.desktop", "image/webp"}, {"pelmora.desktop", "image/gif"}, {"pelmora.desktop", "image/tiff"}};

@@ -28,7 +28,7 @@ struct Folder {
         fs::create_directories(dir / "empty");
         for (const char* name : {"pics/b10.png", "pics/b9.png"}) {
             RgbaImage img(3, 2);
-            EXPECT_FALSE(encode_picture(dir / name, img).has_value());
+            EXPECT_EQ(encode_picture(dir / name, img).reason(), "");
         }
         std::ofstream(dir / "pics/notes.txt") << "text";
     }

@@ -44,7 +44,7 @@ protected:
     UnsavedPromptTest() {
         for (int i = 0; i < 3; ++i) {
             const fs::path p = dir / ("p" + std::to_string(i + 1) + ".png");
-            EXPECT_EQ(encode_picture(p, pattern(16, 16, static_cast<std::uint8_t>(40 * i))), std::nullopt);
+            EXPECT_EQ(encode_picture(p, pattern(16, 16, static_cast<std::uint8_t>(40 * i))).reason(), "");
         }
         open_folder(state, gui, dir.path());
         EXPECT_TRUE(state.current_image.has_value()) << state.status;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace pelmora {
@@ -48,6 +49,18 @@ struct Picture {
     const std::uint8_t* data() const { return bytes ? bytes->data() : nullptr; }
     bool is_rgba8() const { return layout == PixelLayout::Rgba && sample == SampleType::U8; }
 };
+
+// A picture that takes over `bytes` as its pixels.
+inline Picture picture_of_bytes(std::vector<std::uint8_t>&& bytes, std::uint32_t w, std::uint32_t h,
+                                PixelLayout layout, SampleType sample) {
+    Picture p;
+    p.width = w;
+    p.height = h;
+    p.layout = layout;
+    p.sample = sample;
+    p.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    return p;
+}
 
 // An 8-bit RGBA picture, rows from the top, four bytes R, G, B, A per pixel, not premultiplied.
 struct RgbaImage {

@@ -61,19 +61,17 @@ std::optional<ImageFormat> format_for_extension(std::string_view lower_case_exte
 
 DecodeResult decode_picture_bytes(const std::uint8_t* data, std::size_t size, ImageFormat format) {
     if (!data || size == 0) return decode_failure("the file is empty");
-    return catching_failures(
-        [&] {
-            switch (format) {
-                case ImageFormat::Jpeg: return decode_jpeg(data, size);
-                case ImageFormat::Png: return decode_png(data, size);
-                case ImageFormat::Bmp: return decode_bmp(data, size);
-                case ImageFormat::Webp: return decode_webp(data, size);
-                case ImageFormat::Gif: return decode_gif(data, size);
-                case ImageFormat::Tiff: return decode_tiff(data, size);
-            }
-            return decode_failure("unknown picture format");
-        },
-        decode_failure);
+    return catching_failures([&] {
+        switch (format) {
+            case ImageFormat::Jpeg: return decode_jpeg(data, size);
+            case ImageFormat::Png: return decode_png(data, size);
+            case ImageFormat::Bmp: return decode_bmp(data, size);
+            case ImageFormat::Webp: return decode_webp(data, size);
+            case ImageFormat::Gif: return decode_gif(data, size);
+            case ImageFormat::Tiff: return decode_tiff(data, size);
+        }
+        return decode_failure("unknown picture format");
+    });
 }
 
 DecodeResult decode_picture(const fs::path& path) {
@@ -84,42 +82,33 @@ DecodeResult decode_picture(const fs::path& path) {
     if (*format == ImageFormat::Png) {
         // Decoded as it is read: the file's bytes are never all in memory.
         auto file = open_file_reader(path, kMaxFileBytes);
-        if (!file) return decode_failure(file.reason());
+        if (!file) return file.failure();
         if (file->size() == 0) return decode_failure("the file is empty");
-        try {
-            return decode_png_file(*file);
-        } catch (const std::bad_alloc&) {
-            return decode_failure("out of memory");
-        } catch (const std::exception& e) {
-            return decode_failure(e.what());
-        }
+        return catching_failures([&] { return decode_png_file(*file); });
     }
     const auto bytes = read_file(path, kMaxFileBytes);
-    if (!bytes) return decode_failure(bytes.reason());
+    if (!bytes) return bytes.failure();
     return decode_picture_bytes(bytes->data(), bytes->size(), *format);
 }
 
-std::optional<std::string> encode_picture_bytes(const RgbaImage& image, ImageFormat format,
-                                                std::vector<std::uint8_t>& out) {
-    out.clear();
+Result<std::vector<std::uint8_t>> encode_picture_bytes(const RgbaImage& image, ImageFormat format) {
     if (image.empty() || image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 4)
-        return std::string("there is no picture to write");
-    return catching_failures(
-        [&]() -> std::optional<std::string> {
-            std::optional<std::string> err;
-            switch (format) {
-                case ImageFormat::Jpeg: err = encode_jpeg(image, out); break;
-                case ImageFormat::Png: err = encode_png(image, out); break;
-                case ImageFormat::Bmp: err = encode_bmp(image, out); break;
-                case ImageFormat::Webp: err = encode_webp(image, out); break;
-                case ImageFormat::Gif: err = encode_gif(image, out); break;
-                case ImageFormat::Tiff: err = encode_tiff(image, out); break;
-            }
-            if (err) return err;
-            if (out.empty()) return std::string("the encoder produced no data");
-            return std::nullopt;
-        },
-        error_text);
+        return failure("there is no picture to write");
+    return catching_failures([&]() -> Result<std::vector<std::uint8_t>> {
+        std::vector<std::uint8_t> out;
+        Status encoded;
+        switch (format) {
+            case ImageFormat::Jpeg: encoded = encode_jpeg(image, out); break;
+            case ImageFormat::Png: encoded = encode_png(image, out); break;
+            case ImageFormat::Bmp: encoded = encode_bmp(image, out); break;
+            case ImageFormat::Webp: encoded = encode_webp(image, out); break;
+            case ImageFormat::Gif: encoded = encode_gif(image, out); break;
+            case ImageFormat::Tiff: encoded = encode_tiff(image, out); break;
+        }
+        if (!encoded) return encoded.failure();
+        if (out.empty()) return failure("the encoder produced no data");
+        return out;
+    });
 }
 
 }  // namespace pelmora

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/picture.h"
+#include "base/result.h"
 
 namespace pelmora {
 
@@ -69,11 +70,8 @@ private:
 // Asks this thread's gate for `bytes` (true without a gate).
 bool reserve_decode_memory(std::uint64_t bytes);
 
-struct DecodeResult {
-    Picture picture;    // empty on failure
-    std::string error;  // the decoder's error text on failure
-    bool ok() const { return !picture.empty(); }
-};
+// A decoded picture (never empty), or why the file gave none.
+using DecodeResult = Result<Picture>;
 
 // Decodes the file in the format its extension names (never guessed from the content).
 DecodeResult decode_picture(const std::filesystem::path& path);
@@ -110,12 +108,10 @@ struct EncodeOptions {
 
 // Encodes an 8-bit RGBA picture to `path` in the format its extension names. The format is
 // decided before the target is touched; an unknown or missing extension creates nothing.
-// Returns the error text on failure.
-std::optional<std::string> encode_picture(const std::filesystem::path& path, const RgbaImage& image,
-                                          const EncodeOptions& options = {});
-// The same into memory: the whole file of the format in `out` (emptied first).
-std::optional<std::string> encode_picture_bytes(const RgbaImage& image, ImageFormat format,
-                                                std::vector<std::uint8_t>& out);
+Status encode_picture(const std::filesystem::path& path, const RgbaImage& image,
+                      const EncodeOptions& options = {});
+// The same into memory: the whole file of the format.
+Result<std::vector<std::uint8_t>> encode_picture_bytes(const RgbaImage& image, ImageFormat format);
 
 // Whether a file's bytes hold more pictures than the one a decode shows: a second frame of an
 // animated GIF, WebP or PNG, or a second page of a TIFF. A cut-off or damaged file counts what

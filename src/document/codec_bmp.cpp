@@ -49,9 +49,8 @@ Mask make_mask(std::uint32_t m) {
 // data skips (delta moves, early ends of lines or of the picture) take palette entry 0. Runs and
 // literal blocks that reach past the end of a row are cut at its end (the rest of that row is
 // dropped); a block cut off by the end of the file is an error.
-std::optional<std::string> decode_rle(const std::uint8_t* p, std::size_t n, std::uint32_t w, std::uint32_t h,
-                                      bool four_bit, const std::vector<std::uint8_t>& palette,
-                                      std::vector<std::uint8_t>& out) {
+Status decode_rle(const std::uint8_t* p, std::size_t n, std::uint32_t w, std::uint32_t h, bool four_bit,
+                  const std::vector<std::uint8_t>& palette, std::vector<std::uint8_t>& out) {
     out.resize(static_cast<std::size_t>(w) * h * 3);
     for (std::size_t k = 0; k < out.size(); k += 3) std::memcpy(out.data() + k, palette.data(), 3);
     std::uint64_t x = 0, y = 0;  // y counts rows from the bottom, as the data is stored
@@ -64,7 +63,7 @@ std::optional<std::string> decode_rle(const std::uint8_t* p, std::size_t n, std:
     };
     const char* truncated = "BMP file is truncated (run-length data)";
     while (y < h) {
-        if (i + 2 > n) return i == n ? std::nullopt : std::optional<std::string>(truncated);
+        if (i + 2 > n) return i == n ? Status() : failure(truncated);
         const std::uint8_t count = p[i], value = p[i + 1];
         i += 2;
         if (count > 0) {
@@ -79,9 +78,9 @@ std::optional<std::string> decode_rle(const std::uint8_t* p, std::size_t n, std:
                 ++y;
                 break;
             case 1:  // end of picture
-                return std::nullopt;
+                return {};
             case 2: {  // move right and up
-                if (i + 2 > n) return std::string(truncated);
+                if (i + 2 > n) return failure(truncated);
                 x += p[i];
                 y += p[i + 1];
                 i += 2;
@@ -90,7 +89,7 @@ std::optional<std::string> decode_rle(const std::uint8_t* p, std::size_t n, std:
             default: {  // a literal block of `value` indices, padded to a whole 16-bit word
                 const std::size_t bytes = four_bit ? (value + 1u) / 2u : value;
                 const std::size_t padded = (bytes + 1u) & ~std::size_t{1};
-                if (bytes > n - i) return std::string(truncated);
+                if (bytes > n - i) return failure(truncated);
                 for (unsigned k = 0; k < value; ++k) {
                     const std::uint8_t b = p[i + (four_bit ? k / 2 : k)];
                     put(four_bit ? static_cast<std::uint8_t>(k % 2 == 0 ? b >> 4 : b & 0x0F) : b);
@@ -100,7 +99,7 @@ std::optional<std::string> decode_rle(const std::uint8_t* p, std::size_t n, std:
             }
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
@@ -191,24 +190,28 @@ DecodeResult decode_bmp(const std::uint8_t* data, std::size_t size) {
     }
 
     if (rle) {
-        if (auto err = check_decoded_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), 3))
-            return decode_failure(*err);
+        if (const Status fits =
+                check_decoded_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), 3);
+            !fits)
+            return fits.failure();
         if (pixel_offset >= size) return decode_failure("BMP file is truncated (pixel data)");
         const std::uint32_t w = static_cast<std::uint32_t>(width), hgt = static_cast<std::uint32_t>(height);
         palette.resize(256 * 3, 0);  // an RLE4 index never passes 15; the rest stays black
         std::vector<std::uint8_t> out;
-        if (auto err = decode_rle(data + pixel_offset, size - pixel_offset, w, hgt, compression == kBiRle4,
-                                  palette, out))
-            return decode_failure(*err);
+        if (const Status read = decode_rle(data + pixel_offset, size - pixel_offset, w, hgt,
+                                           compression == kBiRle4, palette, out);
+            !read)
+            return read.failure();
         return decode_success(std::move(out), w, hgt, PixelLayout::Rgb, SampleType::U8);
     }
 
     const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bpp + 31) / 32) * 4;
     const bool may_have_alpha = (bpp == 32 && alpha.valid()) || (bpp == 16 && alpha.valid());
     const std::size_t channels = may_have_alpha ? 4 : 3;
-    if (auto err = check_decoded_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
-                                      channels))
-        return decode_failure(*err);
+    if (const Status fits = check_decoded_size(static_cast<std::uint64_t>(width),
+                                               static_cast<std::uint64_t>(height), channels);
+        !fits)
+        return fits.failure();
     if (pixel_offset >= size || stride * static_cast<std::uint64_t>(height) > size - pixel_offset)
         return decode_failure("BMP file is truncated (pixel data)");
 
@@ -251,7 +254,7 @@ DecodeResult decode_bmp(const std::uint8_t* data, std::size_t size) {
                           SampleType::U8);
 }
 
-std::optional<std::string> encode_bmp(const RgbaImage& image, std::vector<std::uint8_t>& out) {
+Status encode_bmp(const RgbaImage& image, std::vector<std::uint8_t>& out) {
     const std::uint32_t w = image.width, h = image.height;
     bool opaque = true;
     for (std::size_t i = 3; i < image.pixels.size(); i += 4)
@@ -265,7 +268,7 @@ std::optional<std::string> encode_bmp(const RgbaImage& image, std::vector<std::u
     const std::uint64_t offset = 14 + header;
     const std::uint64_t total = offset + stride * h;
     if (w > 0x7FFFFFFF || h > 0x7FFFFFFF || total > 0xFFFFFFFFull)
-        return "picture too large for BMP: " + size_text(w, h);
+        return failure("picture too large for BMP: " + size_text(w, h));
 
     out.assign(static_cast<std::size_t>(total), 0);
     std::uint8_t* p = out.data();
@@ -313,7 +316,7 @@ std::optional<std::string> encode_bmp(const RgbaImage& image, std::vector<std::u
             }
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace pelmora::codec_detail

@@ -85,19 +85,22 @@ DecodeResult decode_gif(const std::uint8_t* data, std::size_t size) {
     {
         const auto fw = static_cast<std::uint64_t>(desc.Width), fh = static_cast<std::uint64_t>(desc.Height);
         const auto sw = static_cast<std::uint64_t>(gif->SWidth), sh = static_cast<std::uint64_t>(gif->SHeight);
-        if (auto e = check_file_can_hold(fw, fh, fw * fh, size, kLzwMaxPixelsPerByte)) return decode_failure(*e);
-        if (auto e = check_file_can_hold(sw, sh, sw * sh, size, kLzwMaxPixelsPerByte)) return decode_failure(*e);
+        if (const Status fits = check_file_can_hold(fw, fh, fw * fh, size, kLzwMaxPixelsPerByte); !fits)
+            return fits.failure();
+        if (const Status fits = check_file_can_hold(sw, sh, sw * sh, size, kLzwMaxPixelsPerByte); !fits)
+            return fits.failure();
     }
     // A frame bigger than any canvas we accept is refused before its lines are read.
-    if (auto e = check_decoded_size(static_cast<std::uint64_t>(desc.Width),
-                                    static_cast<std::uint64_t>(desc.Height), 4))
-        return decode_failure(*e);
+    if (const Status fits = check_decoded_size(static_cast<std::uint64_t>(desc.Width),
+                                               static_cast<std::uint64_t>(desc.Height), 4);
+        !fits)
+        return fits.failure();
     std::uint64_t cw = static_cast<std::uint64_t>(gif->SWidth), ch = static_cast<std::uint64_t>(gif->SHeight);
     if (cw == 0 || ch == 0) {  // no logical screen: the frame's own extent serves
         cw = static_cast<std::uint64_t>(desc.Left) + desc.Width;
         ch = static_cast<std::uint64_t>(desc.Top) + desc.Height;
     }
-    if (auto e = check_decoded_size(cw, ch, 4)) return decode_failure(*e);
+    if (const Status fits = check_decoded_size(cw, ch, 4); !fits) return fits.failure();
 
     std::vector<std::uint8_t> canvas(cw * ch * 4, 0);
     std::vector<GifPixelType> line(static_cast<std::size_t>(desc.Width));
@@ -356,9 +359,9 @@ int gif_write(GifFileType* gif, const GifByteType* in, int len) {
 
 }  // namespace
 
-std::optional<std::string> encode_gif(const RgbaImage& image, std::vector<std::uint8_t>& out) {
+Status encode_gif(const RgbaImage& image, std::vector<std::uint8_t>& out) {
     if (image.width > 65535 || image.height > 65535)
-        return "picture too large for GIF: " + size_text(image.width, image.height);
+        return failure("picture too large for GIF: " + size_text(image.width, image.height));
     const IndexedImage indexed = quantize_to_palette(image);
     const int used = static_cast<int>(indexed.palette.size() / 3);
     int bits = 1;
@@ -369,17 +372,17 @@ std::optional<std::string> encode_gif(const RgbaImage& image, std::vector<std::u
 
     int err = 0;
     GifFileType* gif = EGifOpen(&out, gif_write, &err);
-    if (!gif) return gif_error(err);
+    if (!gif) return failure(gif_error(err));
     ColorMapObject* map = GifMakeMapObject(1 << bits, colors.data());
     if (!map) {
         EGifCloseFile(gif, &err);
-        return std::string("out of memory");
+        return failure("out of memory");
     }
-    auto fail = [&](int code) -> std::optional<std::string> {
+    auto fail = [&](int code) -> Status {
         GifFreeMapObject(map);
         int ignored = 0;
         EGifCloseFile(gif, &ignored);
-        return gif_error(code);
+        return failure(gif_error(code));
     };
     EGifSetGifVersion(gif, true);
     if (EGifPutScreenDesc(gif, static_cast<int>(image.width), static_cast<int>(image.height), bits, 0, map) ==
@@ -407,8 +410,8 @@ std::optional<std::string> encode_gif(const RgbaImage& image, std::vector<std::u
             return fail(gif->Error);
     }
     GifFreeMapObject(map);
-    if (EGifCloseFile(gif, &err) == GIF_ERROR) return gif_error(err);
-    return std::nullopt;
+    if (EGifCloseFile(gif, &err) == GIF_ERROR) return failure(gif_error(err));
+    return {};
 }
 
 }  // namespace pelmora::codec_detail

@@ -4,8 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,17 +13,17 @@
 
 namespace pelmora::codec_detail {
 
-// The refusal text for a picture of w×h pixels of `pixel_bytes` each when it would pass
-// kMaxDecodedBytes (or has no pixels at all), or when the thread's decode memory gate refuses
-// its bytes; none when it may be allocated (its bytes are then reserved).
-std::optional<std::string> check_decoded_size(std::uint64_t w, std::uint64_t h, std::uint64_t pixel_bytes);
+// Whether a picture of w×h pixels of `pixel_bytes` each may be allocated (its bytes are then
+// reserved): refused when it would pass kMaxDecodedBytes (or has no pixels at all), or when the
+// thread's decode memory gate refuses its bytes.
+Status check_decoded_size(std::uint64_t w, std::uint64_t h, std::uint64_t pixel_bytes);
 
-// The refusal text for a picture of w×h whose data takes `needed` bytes by its header, when a
-// file of `file_bytes` could give at most `max_ratio` times its size (the format's best
-// compression): the file is damaged, or made to have the program hold far more memory than it
-// is worth. None when the file could hold it.
-std::optional<std::string> check_file_can_hold(std::uint64_t w, std::uint64_t h, std::uint64_t needed,
-                                               std::uint64_t file_bytes, std::uint64_t max_ratio);
+// Whether a file of `file_bytes` could hold a picture of w×h whose data takes `needed` bytes by
+// its header, giving at most `max_ratio` times its size (the format's best compression).
+// Refused when it could not: the file is damaged, or made to have the program hold far more
+// memory than it is worth.
+Status check_file_can_hold(std::uint64_t w, std::uint64_t h, std::uint64_t needed, std::uint64_t file_bytes,
+                           std::uint64_t max_ratio);
 
 DecodeResult decode_failure(std::string text);
 DecodeResult decode_success(std::vector<std::uint8_t>&& bytes, std::uint32_t w, std::uint32_t h,
@@ -33,21 +31,6 @@ DecodeResult decode_success(std::vector<std::uint8_t>&& bytes, std::uint32_t w, 
 
 // "w×h" for messages.
 std::string size_text(std::uint64_t w, std::uint64_t h);
-
-// Runs `work`; a failed allocation or any other exception becomes `fail` of its text.
-template <typename Work, typename Fail>
-auto catching_failures(Work&& work, Fail&& fail) -> decltype(work()) {
-    try {
-        return work();
-    } catch (const std::bad_alloc&) {
-        return fail("out of memory");
-    } catch (const std::exception& e) {
-        return fail(e.what());
-    }
-}
-
-// The text itself, as an optional error (for catching_failures).
-inline std::optional<std::string> error_text(const char* text) { return std::string(text); }
 
 // Why a path names no format the program reads or writes ("the file name has no extension",
 // "unsupported file extension: .xyz").
@@ -62,13 +45,13 @@ DecodeResult decode_webp(const std::uint8_t* data, std::size_t size);
 DecodeResult decode_gif(const std::uint8_t* data, std::size_t size);
 DecodeResult decode_tiff(const std::uint8_t* data, std::size_t size);
 
-// Encoders: the whole file into `out`; the error text on failure.
-std::optional<std::string> encode_jpeg(const RgbaImage& image, std::vector<std::uint8_t>& out);
-std::optional<std::string> encode_png(const RgbaImage& image, std::vector<std::uint8_t>& out);
-std::optional<std::string> encode_bmp(const RgbaImage& image, std::vector<std::uint8_t>& out);
-std::optional<std::string> encode_webp(const RgbaImage& image, std::vector<std::uint8_t>& out);
-std::optional<std::string> encode_gif(const RgbaImage& image, std::vector<std::uint8_t>& out);
-std::optional<std::string> encode_tiff(const RgbaImage& image, std::vector<std::uint8_t>& out);
+// Encoders: the whole file into `out`.
+Status encode_jpeg(const RgbaImage& image, std::vector<std::uint8_t>& out);
+Status encode_png(const RgbaImage& image, std::vector<std::uint8_t>& out);
+Status encode_bmp(const RgbaImage& image, std::vector<std::uint8_t>& out);
+Status encode_webp(const RgbaImage& image, std::vector<std::uint8_t>& out);
+Status encode_gif(const RgbaImage& image, std::vector<std::uint8_t>& out);
+Status encode_tiff(const RgbaImage& image, std::vector<std::uint8_t>& out);
 
 // A palette of at most 256 colours for an 8-bit RGBA picture and each pixel's index into it.
 // Pixels with alpha below 128 take `transparent_index` (present only when such pixels exist).

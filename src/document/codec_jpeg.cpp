@@ -86,17 +86,19 @@ DecodeResult decode_jpeg(const std::uint8_t* data, std::size_t size) {
     // only sequential Huffman files are held to their size.
     if (const std::uint8_t sof = frame_marker(data, size); (sof == 0xC0 || sof == 0xC1) && w > 0 && h > 0) {
         const auto pw = static_cast<std::uint64_t>(w), ph = static_cast<std::uint64_t>(h);
-        if (auto err = check_file_can_hold(pw, ph, pw * ph, size, kSequentialJpegMaxPixelsPerByte))
-            return decode_failure(*err);
+        if (const Status fits = check_file_can_hold(pw, ph, pw * ph, size, kSequentialJpegMaxPixelsPerByte);
+            !fits)
+            return fits.failure();
     }
 
     const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
     const bool grey = colorspace == TJCS_GRAY;
     const int format = cmyk ? TJPF_CMYK : grey ? TJPF_GRAY : TJPF_RGB;
     const std::size_t decoded_channels = cmyk ? 4 : grey ? 1 : 3;
-    if (auto err = check_decoded_size(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h),
-                                      decoded_channels))
-        return decode_failure(*err);
+    if (const Status fits = check_decoded_size(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h),
+                                               decoded_channels);
+        !fits)
+        return fits.failure();
 
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * decoded_channels);
     // Damaged or cut-off data that libjpeg can still get through (it fills what is missing)
@@ -132,11 +134,11 @@ DecodeResult decode_jpeg(const std::uint8_t* data, std::size_t size) {
                           PixelLayout::Rgb, SampleType::U8);
 }
 
-std::optional<std::string> encode_jpeg(const RgbaImage& image, std::vector<std::uint8_t>& out) {
+Status encode_jpeg(const RgbaImage& image, std::vector<std::uint8_t>& out) {
     if (image.width > 65535 || image.height > 65535)
-        return "picture too large for JPEG: " + size_text(image.width, image.height);
+        return failure("picture too large for JPEG: " + size_text(image.width, image.height));
     TjHandle tj(tjInitCompress());
-    if (!tj) return tj_error(nullptr);
+    if (!tj) return failure(tj_error(nullptr));
     unsigned char* buf = nullptr;
     unsigned long len = 0;
     // The alpha byte is skipped; colour values are written as they are.
@@ -146,7 +148,7 @@ std::optional<std::string> encode_jpeg(const RgbaImage& image, std::vector<std::
     if (rc != 0) {
         std::string err = tj_error(tj.get());
         tjFree(buf);
-        return err;
+        return failure(std::move(err));
     }
     try {
         out.assign(buf, buf + len);
@@ -155,7 +157,7 @@ std::optional<std::string> encode_jpeg(const RgbaImage& image, std::vector<std::
         throw;
     }
     tjFree(buf);
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace pelmora::codec_detail

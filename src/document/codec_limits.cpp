@@ -14,43 +14,37 @@ std::string size_text(std::uint64_t w, std::uint64_t h) {
     return std::to_string(w) + "\xC3\x97" + std::to_string(h);  // U+00D7 MULTIPLICATION SIGN
 }
 
-std::optional<std::string> check_decoded_size(std::uint64_t w, std::uint64_t h, std::uint64_t pixel_bytes) {
-    if (w == 0 || h == 0) return "picture has no pixels: " + size_text(w, h);
-    if (w > 0xFFFFFFFFull || h > 0xFFFFFFFFull) return "picture too large: " + size_text(w, h);
+Status check_decoded_size(std::uint64_t w, std::uint64_t h, std::uint64_t pixel_bytes) {
+    if (w == 0 || h == 0) return failure("picture has no pixels: " + size_text(w, h));
+    if (w > 0xFFFFFFFFull || h > 0xFFFFFFFFull) return failure("picture too large: " + size_text(w, h));
     // w and h fit in 32 bits, so w * h fits in 64; the division keeps the last product exact.
     const std::uint64_t pixels = w * h;
     if (pixel_bytes == 0 || pixels > kMaxDecodedBytes / pixel_bytes)
-        return "picture too large: " + size_text(w, h);
+        return failure("picture too large: " + size_text(w, h));
     if (!reserve_decode_memory(pixels * pixel_bytes))
-        return "picture too large for the memory left while other pictures are decoded: " + size_text(w, h);
-    return std::nullopt;
+        return failure("picture too large for the memory left while other pictures are decoded: " +
+                       size_text(w, h));
+    return {};
 }
 
-std::optional<std::string> check_file_can_hold(std::uint64_t w, std::uint64_t h, std::uint64_t needed,
-                                               std::uint64_t file_bytes, std::uint64_t max_ratio) {
+Status check_file_can_hold(std::uint64_t w, std::uint64_t h, std::uint64_t needed, std::uint64_t file_bytes,
+                           std::uint64_t max_ratio) {
     // A little slack for the smallest files, whose headers are most of them.
     constexpr std::uint64_t kSlack = 1 << 16;
-    if (file_bytes > (~std::uint64_t{0} - kSlack) / max_ratio) return std::nullopt;
-    if (needed <= file_bytes * max_ratio + kSlack) return std::nullopt;
-    return "picture too large for its file: " + size_text(w, h) + " from " + std::to_string(file_bytes) +
-           " bytes (damaged, or made to take far more memory than it holds)";
+    if (file_bytes > (~std::uint64_t{0} - kSlack) / max_ratio) return {};
+    if (needed <= file_bytes * max_ratio + kSlack) return {};
+    return failure("picture too large for its file: " + size_text(w, h) + " from " +
+                   std::to_string(file_bytes) +
+                   " bytes (damaged, or made to take far more memory than it holds)");
 }
 
 DecodeResult decode_failure(std::string text) {
-    DecodeResult r;
-    r.error = text.empty() ? std::string("the picture could not be decoded") : std::move(text);
-    return r;
+    return failure(text.empty() ? std::string("the picture could not be decoded") : std::move(text));
 }
 
 DecodeResult decode_success(std::vector<std::uint8_t>&& bytes, std::uint32_t w, std::uint32_t h,
                             PixelLayout layout, SampleType sample) {
-    DecodeResult r;
-    r.picture.width = w;
-    r.picture.height = h;
-    r.picture.layout = layout;
-    r.picture.sample = sample;
-    r.picture.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
-    return r;
+    return picture_of_bytes(std::move(bytes), w, h, layout, sample);
 }
 
 }  // namespace codec_detail

@@ -184,9 +184,10 @@ DecodeResult decode_png_from(PngReadState& s, std::uint64_t file_bytes) {
     if (s.bit_depth != 8 && s.bit_depth != 16) return decode_failure("unsupported PNG bit depth");
     const SampleType sample = s.bit_depth == 16 ? SampleType::U16 : SampleType::U8;
     const std::size_t pixel_bytes = static_cast<std::size_t>(s.channels) * (s.bit_depth / 8);
-    if (auto err = check_decoded_size(s.width, s.height, pixel_bytes)) return decode_failure(*err);
-    if (auto err = check_file_can_hold(s.width, s.height, s.inflated, file_bytes, kDeflateMaxRatio))
-        return decode_failure(*err);
+    if (const Status fits = check_decoded_size(s.width, s.height, pixel_bytes); !fits) return fits.failure();
+    if (const Status fits = check_file_can_hold(s.width, s.height, s.inflated, file_bytes, kDeflateMaxRatio);
+        !fits)
+        return fits.failure();
     const std::size_t row_bytes = pixel_bytes * s.width;
     if (s.row_bytes != row_bytes) return decode_failure("unexpected PNG row layout");
 
@@ -211,11 +212,11 @@ DecodeResult decode_png_file(FileReader& file) {
     return decode_png_from(s, file.size());
 }
 
-std::optional<std::string> encode_png(const RgbaImage& image, std::vector<std::uint8_t>& out) {
+Status encode_png(const RgbaImage& image, std::vector<std::uint8_t>& out) {
     PngWriteState s{};
     std::strcpy(s.error.text, "PNG error");
     s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s.error, png_error_handler, png_warning_handler);
-    if (!s.png) return std::string("out of memory");
+    if (!s.png) return failure("out of memory");
     s.info = png_create_info_struct(s.png);
     std::vector<png_bytep> rows;
     bool ok = false;
@@ -235,7 +236,7 @@ std::optional<std::string> encode_png(const RgbaImage& image, std::vector<std::u
         std::strcpy(s.error.text, "out of memory");
     }
     png_destroy_write_struct(&s.png, &s.info);
-    std::optional<std::string> result;
+    Status result;
     if (ok) {
         try {
             out.assign(s.sink.data, s.sink.data + s.sink.size);
@@ -244,7 +245,7 @@ std::optional<std::string> encode_png(const RgbaImage& image, std::vector<std::u
             throw;
         }
     } else {
-        result = std::string(s.error.text);
+        result = failure(s.error.text);
     }
     std::free(s.sink.data);
     return result;

@@ -254,7 +254,7 @@ void cmyk_to_rgb(const std::uint8_t* raw, std::uint8_t* out, std::size_t count, 
 DecodeResult decode_rgba_fallback(TIFF* tif, std::uint32_t w, std::uint32_t h, const TiffMessages& messages) {
     char why[1024] = {0};
     if (!TIFFRGBAImageOK(tif, why)) return decode_failure(why[0] ? why : "unsupported TIFF layout");
-    if (auto err = check_decoded_size(w, h, 4)) return decode_failure(*err);
+    if (const Status fits = check_decoded_size(w, h, 4); !fits) return fits.failure();
     std::vector<std::uint32_t> packed(static_cast<std::size_t>(w) * h);
     if (!TIFFReadRGBAImageOriented(tif, w, h, packed.data(), ORIENTATION_TOPLEFT, 1))
         return decode_failure(message_or(messages, "the TIFF picture could not be read"));
@@ -305,7 +305,7 @@ DecodeResult decode_tiff(const std::uint8_t* data, std::size_t size) {
     std::uint32_t w = 0, h = 0;
     if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h))
         return decode_failure(message_or(messages, "the TIFF file has no picture size"));
-    if (auto err = check_decoded_size(w, h, 1)) return decode_failure(*err);
+    if (const Status fits = check_decoded_size(w, h, 1); !fits) return fits.failure();
     std::uint16_t spp = 1, bps = 1, format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG, photometric = 0,
                   orientation = ORIENTATION_TOPLEFT, inkset = INKSET_CMYK;
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
@@ -319,7 +319,7 @@ DecodeResult decode_tiff(const std::uint8_t* data, std::size_t size) {
     if (const auto ratio = tiff_max_ratio(compression)) {
         const std::uint64_t row = (std::uint64_t{w} * spp * bps + 7) / 8;  // w is below 2^30 here
         const std::uint64_t needed = h != 0 && row > ~std::uint64_t{0} / h ? ~std::uint64_t{0} : row * h;
-        if (auto err = check_file_can_hold(w, h, needed, size, *ratio)) return decode_failure(*err);
+        if (const Status fits = check_file_can_hold(w, h, needed, size, *ratio); !fits) return fits.failure();
     }
     if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric))
         photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
@@ -349,7 +349,7 @@ DecodeResult decode_tiff(const std::uint8_t* data, std::size_t size) {
     if (!kind) return decode_rgba_fallback(t, w, h, messages);
 
     const std::size_t bs = bps / 8;
-    if (auto err = check_decoded_size(w, h, spp * bs)) return decode_failure(*err);
+    if (const Status fits = check_decoded_size(w, h, spp * bs); !fits) return fits.failure();
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(w) * h * spp * bs);
     if (!read_samples(t, w, h, spp, bs, planar == PLANARCONFIG_SEPARATE, raw))
         return decode_failure(message_or(messages, "the TIFF picture data is damaged or incomplete"));
@@ -407,17 +407,17 @@ DecodeResult decode_tiff(const std::uint8_t* data, std::size_t size) {
         }
     }
     DecodeResult r = decode_success(std::move(out), w, h, layout, sample);
-    if (orientation != ORIENTATION_TOPLEFT) r.picture = apply_orientation(std::move(r.picture), orientation);
+    if (orientation != ORIENTATION_TOPLEFT) *r = apply_orientation(std::move(*r), orientation);
     return r;
 }
 
-std::optional<std::string> encode_tiff(const RgbaImage& image, std::vector<std::uint8_t>& out) {
+Status encode_tiff(const RgbaImage& image, std::vector<std::uint8_t>& out) {
     MemoryStream stream;
     stream.out = &out;
     out.clear();
     TiffMessages messages;
     TiffPtr tif = open_tiff(stream, "w", messages);
-    if (!tif) return message_or(messages, "the TIFF file could not be started");
+    if (!tif) return failure(message_or(messages, "the TIFF file could not be started"));
     TIFF* t = tif.get();
     const std::uint16_t compression =
         TIFFIsCODECConfigured(COMPRESSION_ADOBE_DEFLATE) ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE;
@@ -438,13 +438,14 @@ std::optional<std::string> encode_tiff(const RgbaImage& image, std::vector<std::
         // libtiff may change the row it is given (the predictor works in place): hand it a copy.
         std::memcpy(row.data(), image.pixels.data() + static_cast<std::size_t>(y) * row.size(), row.size());
         if (TIFFWriteScanline(t, row.data(), y, 0) < 0)
-            return message_or(messages, "the TIFF picture could not be written");
+            return failure(message_or(messages, "the TIFF picture could not be written"));
     }
-    if (!TIFFWriteDirectory(t)) return message_or(messages, "the TIFF directory could not be written");
+    if (!TIFFWriteDirectory(t))
+        return failure(message_or(messages, "the TIFF directory could not be written"));
     tif.reset();
-    if (messages.first_error[0]) return std::string(messages.first_error);
+    if (messages.first_error[0]) return failure(messages.first_error);
     out.resize(static_cast<std::size_t>(stream.size));
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace pelmora::codec_detail

@@ -50,9 +50,10 @@ std::string encode_error_text(WebPEncodingError err) {
 // canvases for the frames that follow.)
 DecodeResult decode_animation_first_frame(const std::uint8_t* data, std::size_t size, int canvas_w,
                                           int canvas_h) {
-    if (auto err =
-            check_decoded_size(static_cast<std::uint64_t>(canvas_w), static_cast<std::uint64_t>(canvas_h), 4))
-        return decode_failure(*err);
+    if (const Status fits =
+            check_decoded_size(static_cast<std::uint64_t>(canvas_w), static_cast<std::uint64_t>(canvas_h), 4);
+        !fits)
+        return fits.failure();
     // Only the first frame must be there: a file cut off in a later frame still shows it.
     WebPData webp_data{data, size};
     WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
@@ -76,9 +77,10 @@ DecodeResult decode_animation_first_frame(const std::uint8_t* data, std::size_t 
         static_cast<std::uint64_t>(frame.y_offset) + static_cast<std::uint64_t>(frame.height) > ch)
         return decode_failure("WebP: the first frame lies outside the canvas");
     // The decoder's own working copy of the frame.
-    if (auto err = check_decoded_size(static_cast<std::uint64_t>(frame.width),
-                                      static_cast<std::uint64_t>(frame.height), 4))
-        return decode_failure(*err);
+    if (const Status fits = check_decoded_size(static_cast<std::uint64_t>(frame.width),
+                                               static_cast<std::uint64_t>(frame.height), 4);
+        !fits)
+        return fits.failure();
 
     std::vector<std::uint8_t> canvas(static_cast<std::size_t>(cw) * ch * 4, 0);
     const std::size_t stride = static_cast<std::size_t>(cw) * 4;
@@ -118,14 +120,15 @@ DecodeResult decode_webp(const std::uint8_t* data, std::size_t size) {
 
     const bool alpha = features.has_alpha != 0;
     const std::size_t channels = alpha ? 4 : 3;
-    if (auto err = check_decoded_size(static_cast<std::uint64_t>(features.width),
-                                      static_cast<std::uint64_t>(features.height), channels))
-        return decode_failure(*err);
+    if (const Status fits = check_decoded_size(static_cast<std::uint64_t>(features.width),
+                                               static_cast<std::uint64_t>(features.height), channels);
+        !fits)
+        return fits.failure();
     const std::uint32_t w = static_cast<std::uint32_t>(features.width);
     const std::uint32_t h = static_cast<std::uint32_t>(features.height);
     // A lossless picture is decoded through a whole working copy of its own.
     if (features.format == 2) {
-        if (auto err = check_decoded_size(w, h, 4)) return decode_failure(*err);
+        if (const Status fits = check_decoded_size(w, h, 4); !fits) return fits.failure();
     }
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * channels);
 
@@ -143,21 +146,22 @@ DecodeResult decode_webp(const std::uint8_t* data, std::size_t size) {
                           SampleType::U8);
 }
 
-std::optional<std::string> encode_webp(const RgbaImage& image, std::vector<std::uint8_t>& out) {
+Status encode_webp(const RgbaImage& image, std::vector<std::uint8_t>& out) {
     if (image.width > WEBP_MAX_DIMENSION || image.height > WEBP_MAX_DIMENSION)
-        return "WebP: picture too large: " + size_text(image.width, image.height) + " (at most 16383 a side)";
+        return failure("WebP: picture too large: " + size_text(image.width, image.height) +
+                       " (at most 16383 a side)");
     WebPConfig config;
-    if (!WebPConfigInit(&config)) return std::string("WebP: library version mismatch");
+    if (!WebPConfigInit(&config)) return failure("WebP: library version mismatch");
     config.lossless = 1;
     config.exact = 1;  // keep the colour of see-through pixels, so the file gives back what was saved
     WebPPicture pic;
-    if (!WebPPictureInit(&pic)) return std::string("WebP: library version mismatch");
+    if (!WebPPictureInit(&pic)) return failure("WebP: library version mismatch");
     pic.use_argb = 1;
     pic.width = static_cast<int>(image.width);
     pic.height = static_cast<int>(image.height);
     if (!WebPPictureImportRGBA(&pic, image.pixels.data(), static_cast<int>(image.width * 4))) {
         WebPPictureFree(&pic);
-        return std::string("WebP: out of memory");
+        return failure("WebP: out of memory");
     }
     WebPMemoryWriter writer;
     WebPMemoryWriterInit(&writer);
@@ -166,7 +170,7 @@ std::optional<std::string> encode_webp(const RgbaImage& image, std::vector<std::
     const int ok = WebPEncode(&config, &pic);
     const WebPEncodingError err = pic.error_code;
     WebPPictureFree(&pic);
-    std::optional<std::string> result;
+    Status result;
     if (ok) {
         try {
             out.assign(writer.mem, writer.mem + writer.size);
@@ -175,7 +179,7 @@ std::optional<std::string> encode_webp(const RgbaImage& image, std::vector<std::
             throw;
         }
     } else {
-        result = encode_error_text(err);
+        result = failure(encode_error_text(err));
     }
     WebPMemoryWriterClear(&writer);
     return result;

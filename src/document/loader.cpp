@@ -78,19 +78,15 @@ bool show_file(AppState& state, GuiContext& gui, const fs::path& path, std::opti
     // A decode here reserves its memory in the cache's budget, given back once it is shown.
     DecodeReservation memory(*state.preload_cache, std::nullopt);
     if (!prepared) {
-        std::string error;
-        try {
+        Result<PreparedImage> decoded = catching_failures([&] {
             ScopedDecodeGate gate(&memory);
-            prepared = prepare_file(path, error, bound);
-        } catch (const std::bad_alloc&) {
-            error = "out of memory";
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        if (!prepared) {
-            state.status = load_failure(path, error);
+            return prepare_file(path, bound);
+        });
+        if (!decoded) {
+            state.status = load_failure(path, decoded.reason());
             return false;
         }
+        prepared = std::move(*decoded);
     }
 
     const std::string name = loaded_texture_name(path);
@@ -151,24 +147,21 @@ PreparedImage prepare_picture(Picture decoded, std::uint16_t orientation, Displa
 namespace {
 
 template <typename BoundFn>
-std::optional<PreparedImage> decode_and_prepare(const fs::path& path, std::string& error, BoundFn&& bound) {
+Result<PreparedImage> decode_and_prepare(const fs::path& path, BoundFn&& bound) {
     DecodeResult decoded = decode_picture(path);
-    if (!decoded.ok()) {
-        error = decoded.error.empty() ? std::string("the picture could not be decoded") : decoded.error;
-        return std::nullopt;
-    }
+    if (!decoded) return decoded.failure();
     const std::uint16_t orientation = read_exif_orientation(path);
-    return prepare_picture(std::move(decoded.picture), orientation, bound());
+    return prepare_picture(std::move(*decoded), orientation, bound());
 }
 
 }  // namespace
 
-std::optional<PreparedImage> prepare_file(const fs::path& path, std::string& error, DisplayBound bound) {
-    return decode_and_prepare(path, error, [bound] { return bound; });
+Result<PreparedImage> prepare_file(const fs::path& path, DisplayBound bound) {
+    return decode_and_prepare(path, [bound] { return bound; });
 }
 
-std::optional<PreparedImage> prepare_file(const fs::path& path, std::string& error, const PreloadCache& bound_source) {
-    return decode_and_prepare(path, error, [&bound_source] { return display_bound(bound_source); });
+Result<PreparedImage> prepare_file(const fs::path& path, const PreloadCache& bound_source) {
+    return decode_and_prepare(path, [&bound_source] { return display_bound(bound_source); });
 }
 
 std::string loaded_texture_name(const fs::path& path) { return file_name_utf8(path).value_or("image"); }

@@ -16,6 +16,7 @@
 #include "base/gui_context.h"
 #include "base/picture.h"
 #include "base/preload_cache.h"
+#include "base/result.h"
 #include "document/texture_policy.h"
 
 namespace pelmora {
@@ -25,13 +26,11 @@ namespace pelmora {
 PreparedImage prepare_picture(Picture decoded, std::uint16_t orientation, DisplayBound bound = {});
 
 // Decodes the file in the format its extension names, reads its EXIF orientation and prepares
-// it. On failure returns none and sets `error` to the decoder's text.
-std::optional<PreparedImage> prepare_file(const std::filesystem::path& path, std::string& error,
-                                          DisplayBound bound = {});
+// it; a failure carries the decoder's text.
+Result<PreparedImage> prepare_file(const std::filesystem::path& path, DisplayBound bound = {});
 // The same with the bound that the cache holds once the picture is decoded, so a bound published
 // while the decode ran (at start-up, while the window opens) still counts.
-std::optional<PreparedImage> prepare_file(const std::filesystem::path& path, std::string& error,
-                                          const PreloadCache& bound_source);
+Result<PreparedImage> prepare_file(const std::filesystem::path& path, const PreloadCache& bound_source);
 
 // The texture name of a freshly loaded picture: the file name as UTF-8, else "image".
 std::string loaded_texture_name(const std::filesystem::path& path);

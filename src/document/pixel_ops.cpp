@@ -208,13 +208,7 @@ std::vector<std::uint8_t> convert_to_8bit(const Picture& p) {
 }
 
 Picture wrap_8bit(std::vector<std::uint8_t>&& bytes, std::uint32_t w, std::uint32_t h, PixelLayout layout) {
-    Picture r;
-    r.width = w;
-    r.height = h;
-    r.layout = layout;
-    r.sample = SampleType::U8;
-    r.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
-    return r;
+    return picture_of_bytes(std::move(bytes), w, h, layout, SampleType::U8);
 }
 
 }  // namespace

@@ -65,8 +65,9 @@ std::uint64_t entries_bytes(const PreloadCache& cache) {
 }
 
 std::optional<PreparedImage> prepare_from_file(const fs::path& path, const PreloadCache& cache) {
-    std::string error;
-    return prepare_file(path, error, cache);
+    auto prepared = prepare_file(path, cache);
+    if (!prepared) return std::nullopt;
+    return std::move(*prepared);
 }
 
 }  // namespace

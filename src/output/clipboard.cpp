@@ -24,7 +24,7 @@ void put_u32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
 
 }  // namespace
 
-std::optional<std::string> set_clipboard_image(const RgbaImage& image) {
+Status set_clipboard_image(const RgbaImage& image) {
     if (const ClipboardHandler& h = handler_slot()) return h(image);
     return native_set_clipboard_image(image);
 }
@@ -40,8 +40,8 @@ void copy_to_clipboard(AppState& s) {
         s.status = "클립보드 복사 실패: 메모리가 부족합니다.";
         return;
     }
-    if (const auto error = set_clipboard_image(*flat)) {
-        s.status = "클립보드 복사 실패: " + *error;
+    if (const Status copied = set_clipboard_image(*flat); !copied) {
+        s.status = "클립보드 복사 실패: " + copied.reason();
         return;
     }
     s.status = "클립보드에 복사됨 (" + std::to_string(flat->width) + "×" + std::to_string(flat->height) +

@@ -14,16 +14,17 @@
 #include "base/app_state.h"
 #include "base/gui_context.h"
 #include "base/picture.h"
+#include "base/result.h"
 
 namespace pelmora {
 
-// Replaces the clipboard's contents with the picture. Returns none when it is there, else the
-// reason it is not (UTF-8).
-std::optional<std::string> native_set_clipboard_image(const RgbaImage& image);
+// Replaces the clipboard's contents with the picture; a failure says why it is not there
+// (UTF-8).
+Status native_set_clipboard_image(const RgbaImage& image);
 
 // The platform form, or the test handler when one is installed. Main thread only.
-std::optional<std::string> set_clipboard_image(const RgbaImage& image);
-using ClipboardHandler = std::function<std::optional<std::string>(const RgbaImage&)>;
+Status set_clipboard_image(const RgbaImage& image);
+using ClipboardHandler = std::function<Status(const RgbaImage&)>;
 // Installs a handler (an empty one restores the platform form); returns the previous one.
 ClipboardHandler set_clipboard_handler(ClipboardHandler handler);
 

@@ -7,6 +7,8 @@
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+// Xlib's headers name their return type `Status` with a macro; here it is the program's own.
+#undef Status
 
 #include <memory>
 #include <utility>
@@ -39,22 +41,24 @@ void drop_offer(GtkClipboard*, gpointer data) {
 
 }  // namespace
 
-std::optional<std::string> native_set_clipboard_image(const RgbaImage& image) {
-    if (!gtk_ready()) return std::string("no display is available for the clipboard");
+Status native_set_clipboard_image(const RgbaImage& image) {
+    if (!gtk_ready()) return failure("no display is available for the clipboard");
+    auto png = encode_picture_bytes(image, ImageFormat::Png);
+    if (!png) return png.failure();
+    if (png->size() > static_cast<std::size_t>(G_MAXINT)) return failure("the picture is too large");
     auto offer = std::make_unique<Offer>();
-    if (auto error = encode_picture_bytes(image, ImageFormat::Png, offer->png)) return error;
-    if (offer->png.size() > static_cast<std::size_t>(G_MAXINT)) return std::string("the picture is too large");
+    offer->png = std::move(*png);
 
     GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     const GtkTargetEntry targets[] = {{const_cast<gchar*>(kPngTarget), 0, 0}};
     Offer* raw = offer.get();
     if (!gtk_clipboard_set_with_data(clipboard, targets, 1, answer_request, drop_offer, raw))
-        return std::string("the clipboard could not be taken");
+        return failure("the clipboard could not be taken");
     offer.release();  // GTK hands it back to drop_offer
     g_offer = raw;
     gtk_clipboard_set_can_store(clipboard, targets, 1);
     gdk_display_flush(gdk_display_get_default());
-    return std::nullopt;
+    return {};
 }
 
 std::optional<int> clipboard_event_fd() {

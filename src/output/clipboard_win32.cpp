@@ -32,37 +32,37 @@ HGLOBAL global_copy(const std::vector<std::uint8_t>& bytes) {
     return memory;
 }
 
-std::optional<std::string> put(UINT format, const std::vector<std::uint8_t>& bytes) {
+Status put(UINT format, const std::vector<std::uint8_t>& bytes) {
     HGLOBAL memory = global_copy(bytes);
-    if (!memory) return system_error_text(GetLastError());
+    if (!memory) return system_failure(GetLastError());
     if (!SetClipboardData(format, memory)) {
         const DWORD code = GetLastError();
         GlobalFree(memory);
-        return system_error_text(code);
+        return system_failure(code);
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
 
-std::optional<std::string> native_set_clipboard_image(const RgbaImage& image) {
+Status native_set_clipboard_image(const RgbaImage& image) {
     const std::vector<std::uint8_t> dib = clipboard_dibv5(image);
-    if (dib.empty()) return std::string("the picture is too large for the clipboard");
-    std::vector<std::uint8_t> png;
-    if (auto error = encode_picture_bytes(image, ImageFormat::Png, png)) return error;
+    if (dib.empty()) return failure("the picture is too large for the clipboard");
+    const auto png = encode_picture_bytes(image, ImageFormat::Png);
+    if (!png) return png.failure();
     const UINT png_format = RegisterClipboardFormatW(L"PNG");
-    if (!png_format) return system_error_text(GetLastError());
+    if (!png_format) return system_failure(GetLastError());
 
     // Another program may hold the clipboard open for a moment.
     BOOL opened = FALSE;
     for (int attempt = 0; attempt < 10 && !(opened = OpenClipboard(clipboard_owner())); ++attempt) Sleep(20);
-    if (!opened) return system_error_text(GetLastError());
-    std::optional<std::string> error;
-    if (!EmptyClipboard()) error = system_error_text(GetLastError());
-    if (!error) error = put(CF_DIBV5, dib);
-    if (!error) error = put(png_format, png);
+    if (!opened) return system_failure(GetLastError());
+    Status done;
+    if (!EmptyClipboard()) done = system_failure(GetLastError());
+    if (done) done = put(CF_DIBV5, dib);
+    if (done) done = put(png_format, *png);
     CloseClipboard();
-    return error;
+    return done;
 }
 
 std::optional<int> clipboard_event_fd() { return std::nullopt; }

@@ -42,13 +42,13 @@ std::optional<RgbaImage> flattened_copy(const AppState& s) {
     }
 }
 
-std::optional<std::string> write_image_file(const fs::path& path, const RgbaImage& image,
-                                            const EncodeOptions& options) {
+Status write_image_file(const fs::path& path, const RgbaImage& image, const EncodeOptions& options) {
     // The codec takes the format from the extension before it touches the target, writes JPEG
     // from the colour bytes alone (alpha dropped, nothing composited) and replaces the target
     // only with a complete file.
-    if (auto error = encode_picture(path, image, options)) return kSaveFailed + *error;
-    return std::nullopt;
+    if (const Status written = encode_picture(path, image, options); !written)
+        return failure(kSaveFailed + written.reason());
+    return {};
 }
 
 std::string default_save_name(const AppState& s) {
@@ -83,8 +83,8 @@ bool save_as(AppState& s, GuiContext& gui) {
     }
     const fs::path target = *answer.path;
 
-    if (auto error = write_image_file(target, *flat)) {
-        s.status = std::move(*error);
+    if (const Status written = write_image_file(target, *flat); !written) {
+        s.status = written.reason();
         return false;
     }
     // A neighbour prepared before the write must not show its old pixels later.
@@ -126,8 +126,8 @@ bool overwrite_file(AppState& s, GuiContext& gui) {
         s.status = kOutOfMemory;
         return false;
     }
-    if (auto error = write_image_file(target, *flat, options)) {
-        s.status = std::move(*error);
+    if (const Status written = write_image_file(target, *flat, options); !written) {
+        s.status = written.reason();
         return false;
     }
     flat.reset();

@@ -15,10 +15,10 @@ namespace pelmora {
 
 // Encodes the picture to `path` in the format the path's extension names (JPEG as 8-bit RGB
 // with the alpha dropped, every other format from 8-bit RGBA). The target is replaced only by a
-// complete file; an extension without a format leaves it untouched. Returns
-// "저장 실패: {}" with the reason on failure, none on success.
-std::optional<std::string> write_image_file(const std::filesystem::path& path, const RgbaImage& image,
-                                            const EncodeOptions& options = {});
+// complete file; an extension without a format leaves it untouched. A failure's reason reads
+// "저장 실패: {}" with the codec's text.
+Status write_image_file(const std::filesystem::path& path, const RgbaImage& image,
+                        const EncodeOptions& options = {});
 
 // The status of a write-back refused because the file holds more frames or pages than the one
 // shown, which writing would throw away.

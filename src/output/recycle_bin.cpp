@@ -20,7 +20,7 @@ RecycleBinHandler& handler_slot() {
 
 }  // namespace
 
-std::optional<std::string> move_to_trash(const fs::path& absolute_file) {
+Status move_to_trash(const fs::path& absolute_file) {
     if (const RecycleBinHandler& h = handler_slot()) return h(absolute_file);
     return native_move_to_trash(absolute_file);
 }
@@ -38,8 +38,8 @@ void delete_to_recycle_bin(AppState& s, GuiContext& gui) {
     std::error_code ec;
     fs::path absolute = fs::absolute(shown, ec);
     if (ec) absolute = shown;
-    if (const auto error = move_to_trash(absolute)) {
-        s.status = "휴지통 이동 실패: " + *error;
+    if (const Status moved = move_to_trash(absolute); !moved) {
+        s.status = "휴지통 이동 실패: " + moved.reason();
         return;
     }
     forget_cached_file(s, shown);

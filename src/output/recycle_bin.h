@@ -6,22 +6,22 @@
 
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "base/app_state.h"
 #include "base/gui_context.h"
+#include "base/result.h"
 
 namespace pelmora {
 
-// Moves one file (an absolute path) to the trash without asking anything. Returns none when it
-// is there, else the reason it is not (UTF-8); the file then stays where it was. A file that
-// cannot go to the trash is never deleted instead.
-std::optional<std::string> native_move_to_trash(const std::filesystem::path& absolute_file);
+// Moves one file (an absolute path) to the trash without asking anything. A failure says why it
+// is not there (UTF-8); the file then stays where it was. A file that cannot go to the trash is
+// never deleted instead.
+Status native_move_to_trash(const std::filesystem::path& absolute_file);
 
 // The platform form, or the test handler when one is installed. Main thread only.
-std::optional<std::string> move_to_trash(const std::filesystem::path& absolute_file);
-using RecycleBinHandler = std::function<std::optional<std::string>(const std::filesystem::path&)>;
+Status move_to_trash(const std::filesystem::path& absolute_file);
+using RecycleBinHandler = std::function<Status(const std::filesystem::path&)>;
 // Installs a handler (an empty one restores the platform form); returns the previous one.
 RecycleBinHandler set_recycle_bin_handler(RecycleBinHandler handler);
 

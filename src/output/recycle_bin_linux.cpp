@@ -7,15 +7,15 @@
 
 namespace pelmora {
 
-std::optional<std::string> native_move_to_trash(const std::filesystem::path& absolute_file) {
+Status native_move_to_trash(const std::filesystem::path& absolute_file) {
     GFile* file = g_file_new_for_path(absolute_file.c_str());  // the file system's own bytes
     GError* error = nullptr;
     const gboolean ok = g_file_trash(file, nullptr, &error);
     g_object_unref(file);
-    if (ok) return std::nullopt;
+    if (ok) return {};
     std::string text = error && error->message ? error->message : "unknown error";
     if (error) g_error_free(error);
-    return text;
+    return failure(std::move(text));
 }
 
 }  // namespace pelmora

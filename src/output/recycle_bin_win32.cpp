@@ -12,7 +12,7 @@
 
 namespace pelmora {
 
-std::optional<std::string> native_move_to_trash(const std::filesystem::path& absolute_file) {
+Status native_move_to_trash(const std::filesystem::path& absolute_file) {
     // The list of paths ends with a second NUL.
     std::wstring from = absolute_file.native();
     from.push_back(L'\0');
@@ -21,9 +21,9 @@ std::optional<std::string> native_move_to_trash(const std::filesystem::path& abs
     op.pFrom = from.c_str();  // the string's own NUL is the second one
     op.fFlags = static_cast<FILEOP_FLAGS>(0x4654);
     const int result = SHFileOperationW(&op);
-    if (result != 0) return system_error_text(static_cast<DWORD>(result));
-    if (op.fAnyOperationsAborted) return std::string("the move was cancelled");
-    return std::nullopt;
+    if (result != 0) return system_failure(static_cast<DWORD>(result));
+    if (op.fAnyOperationsAborted) return failure("the move was cancelled");
+    return {};
 }
 
 }  // namespace pelmora

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "base/utf8.h"
 
 namespace pelmora {
@@ -36,5 +37,8 @@ inline std::string system_error_text(DWORD code) {
     if (text.empty()) return "error " + std::to_string(code);
     return narrow(text);
 }
+
+// A failure with the system's text for the code.
+inline Failure system_failure(DWORD code) { return failure(system_error_text(code)); }
 
 }  // namespace pelmora

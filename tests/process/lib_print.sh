@@ -96,8 +96,11 @@ expect_page_colour() {
 
 # find_print_button: waits until a screenshot shows the print window's print button, the only
 # place filled with (20, 115, 230); sets BUTTON_X and BUTTON_Y to its middle (screen points).
+# The pointer goes to the screen's corner first: where an earlier test left it over the button,
+# the button shows its hover colour instead.
 find_print_button() {
   local box w h x y
+  xdotool mousemove 0 0 2>/dev/null || true
   for _ in $(seq 1 40); do
     screenshot print-window-button
     box=$(convert "$WORK/print-window-button.png" -fill black +opaque 'rgb(20,115,230)' \

@@ -7,7 +7,7 @@ namespace pelmora::testing {
 RecordingRecycleBin::RecordingRecycleBin() {
     previous_ = set_recycle_bin_handler([this](const std::filesystem::path& file) {
         moved.push_back(file);
-        return error;
+        return answer;
     });
 }
 
@@ -16,7 +16,7 @@ RecordingRecycleBin::~RecordingRecycleBin() { set_recycle_bin_handler(std::move(
 RecordingClipboard::RecordingClipboard() {
     previous_ = set_clipboard_handler([this](const RgbaImage& image) {
         images.push_back(image);
-        return error;
+        return answer;
     });
 }
 
@@ -28,12 +28,9 @@ namespace {
 class NoNativeServices : public ::testing::Environment {
 public:
     void SetUp() override {
-        set_recycle_bin_handler([](const std::filesystem::path&) -> std::optional<std::string> {
-            return std::string("no trash in tests");
-        });
-        set_clipboard_handler([](const RgbaImage&) -> std::optional<std::string> {
-            return std::string("no clipboard in tests");
-        });
+        set_recycle_bin_handler(
+            [](const std::filesystem::path&) -> Status { return failure("no trash in tests"); });
+        set_clipboard_handler([](const RgbaImage&) -> Status { return failure("no clipboard in tests"); });
     }
 };
 

@@ -1,6 +1,6 @@
 // Stand-ins for the desktop's trash and clipboard: every request is kept, and each answers with
-// the error set beforehand (none: done). While none is installed the test program refuses every
-// request, so no test ever moves a real file to the trash or takes the real clipboard.
+// the status set beforehand (a success unless a failure is set). While none is installed the test program
+// refuses every request, so no test ever moves a real file to the trash or takes the real clipboard.
 #pragma once
 
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/picture.h"
+#include "base/result.h"
 #include "output/clipboard.h"
 #include "output/recycle_bin.h"
 
@@ -22,7 +23,7 @@ public:
     RecordingRecycleBin& operator=(const RecordingRecycleBin&) = delete;
 
     std::vector<std::filesystem::path> moved;  // every path it was handed
-    std::optional<std::string> error;          // what the next requests answer
+    Status answer;                             // what the next requests answer
 
 private:
     RecycleBinHandler previous_;
@@ -36,7 +37,7 @@ public:
     RecordingClipboard& operator=(const RecordingClipboard&) = delete;
 
     std::vector<RgbaImage> images;     // every picture it was handed
-    std::optional<std::string> error;  // what the next requests answer
+    Status answer;                     // what the next requests answer
 
 private:
     ClipboardHandler previous_;
