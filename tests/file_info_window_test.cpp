@@ -178,6 +178,28 @@ TEST_F(FileInfoWindowTest, OpenLocationKeepsTheWindowAndCloseEndsIt) {
     EXPECT_FALSE(imgui.window_shown(kFileInfoTitle));
 }
 
+// A path far longer than the main window is wide wraps: the window stays inside the main window,
+// its buttons in reach, and every row is still there.
+TEST_F(FileInfoTest, ALongPathWrapsInsideTheMainWindow) {
+    const fs::path deep = dir / std::string(70, 'a') / std::string(70, 'b');  // within MAX_PATH
+    fs::create_directories(deep);
+    turned = deep / "turned.jpg";
+    ASSERT_TRUE(testing::write_jpeg_with_exif_orientation(turned, 8, 4, 6));
+    open_folder(state, gui, deep);
+    ASSERT_TRUE(state.current_image) << state.status;
+    state.file_info_open = true;
+    ImGuiHeadless narrow(ImVec2(800.0f, 600.0f));
+    narrow.run_frames(3, [&] { show_file_info_window(state, false); });
+    ImGuiWindow* w = ImGuiHeadless::find_window(kFileInfoTitle);
+    ASSERT_NE(w, nullptr);
+    EXPECT_GE(w->Pos.x, 0.0f);
+    EXPECT_LE(w->Pos.x + w->Size.x, 800.0f);
+    // Nothing runs past the window's right edge: all it holds fits its width.
+    EXPECT_LE(w->ContentSizeIdeal.x, w->Size.x - 2.0f * ImGui::GetStyle().WindowPadding.x + 0.5f);
+    EXPECT_GT(ImGui::CalcTextSize(path_display(turned).c_str()).x, 800.0f);  // it had to wrap
+    EXPECT_EQ(file_info_rows(state).size(), 6u);
+}
+
 // Without a picture the window holds only the space and the buttons, and they still work.
 TEST_F(FileInfoWindowTest, WithoutAPictureOnlyTheButtonsShow) {
     state.file_info_open = true;

@@ -1,5 +1,6 @@
 #include "ui/file_info_window.h"
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 
@@ -12,6 +13,14 @@
 #include "ui/fonts.h"
 
 namespace pelmora {
+namespace {
+
+// The room the window keeps from the main window's left and right edges, and the least width
+// a wrapped value keeps however narrow the main window is.
+constexpr float kFileInfoScreenMargin = 16.0f;
+constexpr float kFileInfoMinValueWidth = 200.0f;
+
+}  // namespace
 
 std::string file_size_text(std::optional<std::uintmax_t> bytes) {
     const std::uintmax_t n = bytes.value_or(0);
@@ -67,7 +76,18 @@ void file_info_window(const AppState& s, FileInfoResults& results, bool escape_p
     if (!rows.empty()) {
         // Cell padding applies on both sides of a cell: 7 + 7 between the columns, 3 + 3
         // between the rows.
-        ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(7.0f, 3.0f));
+        const ImVec2 padding(7.0f, 3.0f);
+        ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, padding);
+        // A value too long for the main window (a deep path, a long name) wraps, so the window
+        // never grows past the main window's edges.
+        push_ui_font(ImGui::GetFontSize(), true);
+        float label_w = 0.0f;
+        for (const FileInfoRow& row : rows) label_w = std::max(label_w, ImGui::CalcTextSize(row.label).x);
+        pop_ui_font();
+        const float window_room = ImGui::GetMainViewport()->Size.x - 2.0f * kFileInfoScreenMargin;
+        const float value_room =
+            std::max(kFileInfoMinValueWidth,
+                     window_room - 2.0f * ImGui::GetStyle().WindowPadding.x - label_w - 4.0f * padding.x);
         if (ImGui::BeginTable("##file_info_grid", 2, ImGuiTableFlags_SizingFixedFit)) {
             for (const FileInfoRow& row : rows) {
                 ImGui::TableNextRow();
@@ -76,7 +96,12 @@ void file_info_window(const AppState& s, FileInfoResults& results, bool escape_p
                 ImGui::TextUnformatted(row.label);
                 pop_ui_font();
                 ImGui::TableSetColumnIndex(1);
-                ImGui::TextUnformatted(row.value.c_str(), row.value.c_str() + row.value.size());
+                const char* begin = row.value.c_str();
+                const char* end = begin + row.value.size();
+                const bool wrap = ImGui::CalcTextSize(begin, end).x > value_room;
+                if (wrap) ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + value_room);
+                ImGui::TextUnformatted(begin, end);
+                if (wrap) ImGui::PopTextWrapPos();
             }
             ImGui::EndTable();
         }
