@@ -139,7 +139,7 @@ TEST(FileManagerLinux, AsksTheFileManagerOnTheSessionBusToShowTheFile) {
 
     PrivateBus bus(true);
     ASSERT_TRUE(bus.owns_name());
-    EXPECT_EQ(native_show_in_file_manager(file), std::nullopt);
+    EXPECT_EQ(native_show_in_file_manager(file).reason(), "");
     const auto uris = bus.uris();
     ASSERT_EQ(uris.size(), 1u);
     gchar* back = g_filename_from_uri(uris[0].c_str(), nullptr, nullptr);
@@ -163,9 +163,9 @@ TEST(FileManagerLinux, ReportsWhenNeitherTheFileManagerNorAFolderHandlerAnswers)
     testing::ScopedEnv config_dirs("XDG_CONFIG_DIRS", empty.c_str());
 
     PrivateBus bus(false);
-    const auto error = native_show_in_file_manager(file);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_FALSE(error->empty());
+    const Status shown = native_show_in_file_manager(file);
+    ASSERT_FALSE(shown.ok());
+    EXPECT_FALSE(shown.reason().empty());
 }
 
 }  // namespace

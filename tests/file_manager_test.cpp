@@ -194,7 +194,7 @@ TEST_F(ShowInExplorerTest, WithoutACurrentEntryNothingHappens) {
 
 TEST_F(ShowInExplorerTest, AFileManagerThatCannotStartIsReported) {
     show_picture(fs::absolute("a.jpg"));
-    manager.error = "no handler";
+    manager.answer = failure("no handler");
     show_in_explorer(state);
     EXPECT_EQ(manager.shown.size(), 1u);
     EXPECT_EQ(state.status, "파일 위치를 열지 못했습니다: no handler");

@@ -86,8 +86,8 @@ TEST(RenameRefusal, NamesThatWouldLeaveTheFolderOrMeanSomethingElseAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(rename_refusal(c.name, false).has_value(), c.refused_everywhere);
-        EXPECT_EQ(rename_refusal(c.name, true).has_value(), c.refused_on_windows);
+        EXPECT_EQ(check_new_file_name(c.name, false).ok(), !c.refused_everywhere);
+        EXPECT_EQ(check_new_file_name(c.name, true).ok(), !c.refused_on_windows);
     }
 }
 
@@ -211,13 +211,13 @@ TEST_F(RenameTest, AnythingAtTheTargetCountsAsTaken) {
 // A target that appears after the check (another program was quicker) is not replaced either.
 TEST_F(RenameTest, TheRenameItselfNeverReplacesATarget) {
     folder({"a.jpg", "b.jpg"}, "a.jpg");
-    const RenameOutcome taken = rename_without_replacing(dir / "a.jpg", dir / "b.jpg");
-    EXPECT_EQ(taken.kind, RenameOutcome::Kind::TargetExists);
+    const Status taken = rename_without_replacing(dir / "a.jpg", dir / "b.jpg");
+    EXPECT_EQ(taken.code(), std::errc::file_exists);
     EXPECT_EQ(content("a.jpg"), "a.jpg");
     EXPECT_EQ(content("b.jpg"), "b.jpg");
 
-    const RenameOutcome done = rename_without_replacing(dir / "a.jpg", dir / "c.jpg");
-    EXPECT_EQ(done.kind, RenameOutcome::Kind::Renamed);
+    const Status done = rename_without_replacing(dir / "a.jpg", dir / "c.jpg");
+    EXPECT_EQ(done.reason(), "");
     EXPECT_EQ(content("c.jpg"), "a.jpg");
     EXPECT_FALSE(fs::exists(dir / "a.jpg"));
 }

@@ -22,10 +22,6 @@ constexpr const char* kSaveFailed = "저장 실패: ";
 
 constexpr const char* kOutOfMemory = "저장 실패: 메모리가 부족합니다.";
 
-void report_dialog_failure(AppState& s, const FileDialogAnswer& answer) {
-    if (!answer.error.empty()) s.status = "파일 대화상자를 열 수 없습니다: " + answer.error;
-}
-
 }  // namespace
 
 std::optional<RgbaImage> flattened_copy(const AppState& s) {
@@ -77,11 +73,12 @@ bool save_as(AppState& s, GuiContext& gui) {
     if (const auto file = current_shown_file(s); file && file->has_parent_path())
         request.start_folder = file->parent_path();
     const FileDialogAnswer answer = show_file_dialog(FileDialogKind::Save, request);
-    if (!answer.path) {
-        report_dialog_failure(s, answer);
+    if (!answer) {
+        s.status = kFileDialogFailed + answer.reason();
         return false;
     }
-    const fs::path target = *answer.path;
+    if (!*answer) return false;  // cancelled
+    const fs::path target = **answer;
 
     if (const Status written = write_image_file(target, *flat); !written) {
         s.status = written.reason();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace pelmora {
 
 // One entry of the dialog's file-type list: its label (UTF-8) and the extensions it shows,
@@ -27,12 +29,13 @@ struct FileDialogRequest {
     std::string default_name;  // the save dialog's suggested file name (UTF-8); unused to open
 };
 
-// What the dialog answered: the chosen path, or none when the user cancelled or the dialog could
-// not be shown at all (then `error` says why; it is empty for a plain cancel).
-struct FileDialogAnswer {
-    std::optional<std::filesystem::path> path;
-    std::string error;
-};
+// What the dialog answered: the chosen path, or none when the user cancelled; a failure when the
+// dialog could not be shown at all.
+using FileDialogAnswer = Result<std::optional<std::filesystem::path>>;
+inline FileDialogAnswer file_dialog_cancelled() { return std::optional<std::filesystem::path>(); }
+
+// The start of the status line for a dialog that could not be shown; its reason follows.
+inline constexpr const char* kFileDialogFailed = "파일 대화상자를 열 수 없습니다: ";
 
 // Shows the dialog (or asks the test handler) and waits for the answer. The save dialog asks
 // before an existing file is replaced.

@@ -39,18 +39,11 @@ std::string any_case_pattern(const std::string& extension) {
 }  // namespace
 
 FileDialogAnswer native_file_dialog(FileDialogKind kind, const FileDialogRequest& request) {
-    FileDialogAnswer answer;
-    if (!gtk_ready()) {
-        answer.error = "no display is available for the file dialog";
-        return answer;
-    }
+    if (!gtk_ready()) return failure("no display is available for the file dialog");
     const bool save = kind == FileDialogKind::Save;
     GtkFileChooserNative* native = gtk_file_chooser_native_new(
         nullptr, nullptr, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
-    if (!native) {
-        answer.error = "the file dialog could not be created";
-        return answer;
-    }
+    if (!native) return failure("the file dialog could not be created");
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     gtk_file_chooser_set_select_multiple(chooser, FALSE);
@@ -76,18 +69,19 @@ FileDialogAnswer native_file_dialog(FileDialogKind kind, const FileDialogRequest
         if (!request.default_name.empty()) gtk_file_chooser_set_current_name(chooser, request.default_name.c_str());
     }
 
+    std::optional<std::filesystem::path> chosen;
     const gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(native));
     if (response == GTK_RESPONSE_ACCEPT) {
         // The name in the file system's own bytes, so names that are not UTF-8 survive.
         if (gchar* name = gtk_file_chooser_get_filename(chooser)) {
-            answer.path = std::filesystem::path(std::string(name));
+            chosen = std::filesystem::path(std::string(name));
             g_free(name);
         }
     }
     gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(native));
     g_object_unref(native);
     drain_gtk_events();
-    return answer;
+    return chosen;
 }
 
 }  // namespace pelmora

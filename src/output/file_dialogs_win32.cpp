@@ -82,20 +82,17 @@ FileDialogAnswer native_file_dialog(FileDialogKind kind, const FileDialogRequest
         ofn.Flags |= OFN_FILEMUSTEXIST;
     }
 
-    FileDialogAnswer answer;
     const BOOL ok = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
     if (ok) {
         buffer.resize(wcsnlen(buffer.c_str(), buffer.size()));
-        if (!buffer.empty()) answer.path = std::filesystem::path(buffer);
-        return answer;
+        if (buffer.empty()) return file_dialog_cancelled();
+        return std::optional<std::filesystem::path>(std::filesystem::path(buffer));
     }
     const DWORD code = CommDlgExtendedError();
-    if (code != 0) {
-        char text[64];
-        std::snprintf(text, sizeof text, "the file dialog failed (code 0x%lX)", static_cast<unsigned long>(code));
-        answer.error = text;
-    }
-    return answer;
+    if (code == 0) return file_dialog_cancelled();
+    char text[64];
+    std::snprintf(text, sizeof text, "the file dialog failed (code 0x%lX)", static_cast<unsigned long>(code));
+    return failure(text);
 }
 
 }  // namespace pelmora

@@ -13,7 +13,7 @@ FileManagerHandler& handler_slot() {
 
 }  // namespace
 
-std::optional<std::string> show_in_file_manager(const std::filesystem::path& absolute_file) {
+Status show_in_file_manager(const std::filesystem::path& absolute_file) {
     if (const FileManagerHandler& h = handler_slot()) return h(absolute_file);
     return native_show_in_file_manager(absolute_file);
 }
@@ -30,8 +30,8 @@ void show_in_explorer(AppState& s) {
     std::error_code ec;
     std::filesystem::path file = std::filesystem::absolute(s.current_image->path, ec);
     if (ec) file = s.current_image->path;
-    if (const auto error = show_in_file_manager(file)) {
-        s.status = "파일 위치를 열지 못했습니다: " + *error;
+    if (const Status shown = show_in_file_manager(file); !shown) {
+        s.status = "파일 위치를 열지 못했습니다: " + shown.reason();
     } else {
         s.status = "Windows 탐색기에서 파일 위치를 열었습니다.";
     }

@@ -12,16 +12,17 @@
 #include <vector>
 
 #include "base/app_state.h"
+#include "base/result.h"
 
 namespace pelmora {
 
-// Starts the file manager with the file selected and does not wait for it. Returns none when
-// it was started, else the reason it could not be (UTF-8).
-std::optional<std::string> native_show_in_file_manager(const std::filesystem::path& absolute_file);
+// Starts the file manager with the file selected and does not wait for it; a failure says why
+// it could not be started (UTF-8).
+Status native_show_in_file_manager(const std::filesystem::path& absolute_file);
 
 // The platform form, or the test handler when one is installed. Main thread only.
-std::optional<std::string> show_in_file_manager(const std::filesystem::path& absolute_file);
-using FileManagerHandler = std::function<std::optional<std::string>(const std::filesystem::path&)>;
+Status show_in_file_manager(const std::filesystem::path& absolute_file);
+using FileManagerHandler = std::function<Status(const std::filesystem::path&)>;
 // Installs a handler (an empty one restores the platform form); returns the previous one.
 FileManagerHandler set_file_manager_handler(FileManagerHandler handler);
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include "output/glib_error.h"
+
 namespace pelmora {
 namespace {
 
@@ -34,47 +36,38 @@ std::optional<std::string> session_bus_address() {
     return std::nullopt;
 }
 
-std::string take_error(GError* error) {
-    std::string text = error && error->message ? error->message : "unknown error";
-    if (error) g_error_free(error);
-    return text;
-}
-
-// Asks the file manager on the bus to show the file. None when it answered (or is still busy
-// starting), else why not.
-std::optional<std::string> show_items(const std::string& address, const char* file_uri) {
+// Asks the file manager on the bus to show the file: done when it answered (or is still busy
+// starting).
+Status show_items(const std::string& address, const char* file_uri) {
     GError* error = nullptr;
     GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
         address.c_str(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, &error);
-    if (!bus) return take_error(error);
+    if (!bus) return take_gerror(error);
     const gchar* uris[] = {file_uri, nullptr};
     GVariant* reply = g_dbus_connection_call_sync(
         bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
         "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, kShowItemsTimeoutMs, nullptr,
         &error);
-    std::optional<std::string> result;
+    Status result;
     if (reply) {
         g_variant_unref(reply);
     } else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
         g_error_free(error);  // started, but slow to answer: opening the folder too would show two windows
     } else {
-        result = take_error(error);
+        result = take_gerror(error);
     }
     g_dbus_connection_close_sync(bus, nullptr, nullptr);
     g_object_unref(bus);
     return result;
 }
 
-std::optional<std::string> file_uri(const std::filesystem::path& path, std::string& error) {
+Result<std::string> file_uri(const std::filesystem::path& path) {
     GError* e = nullptr;
     gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &e);  // the file system's own bytes
-    if (!uri) {
-        error = take_error(e);
-        return std::nullopt;
-    }
+    if (!uri) return take_gerror(e);
     std::string text(uri);
     g_free(uri);
     return text;
@@ -82,19 +75,18 @@ std::optional<std::string> file_uri(const std::filesystem::path& path, std::stri
 
 }  // namespace
 
-std::optional<std::string> native_show_in_file_manager(const std::filesystem::path& absolute_file) {
-    std::string error;
-    const auto uri = file_uri(absolute_file, error);
-    if (!uri) return error;
+Status native_show_in_file_manager(const std::filesystem::path& absolute_file) {
+    const auto uri = file_uri(absolute_file);
+    if (!uri) return uri.failure();
     if (const auto address = session_bus_address())
-        if (!show_items(*address, uri->c_str())) return std::nullopt;
+        if (show_items(*address, uri->c_str())) return {};
     // No file manager on the bus: open the folder with the desktop's folder handler. Its
     // answer is the one reported, since it is the last thing tried.
-    const auto folder_uri = file_uri(absolute_file.parent_path(), error);
-    if (!folder_uri) return error;
+    const auto folder_uri = file_uri(absolute_file.parent_path());
+    if (!folder_uri) return folder_uri.failure();
     GError* e = nullptr;
-    if (g_app_info_launch_default_for_uri(folder_uri->c_str(), nullptr, &e)) return std::nullopt;
-    return take_error(e);
+    if (g_app_info_launch_default_for_uri(folder_uri->c_str(), nullptr, &e)) return {};
+    return take_gerror(e);
 }
 
 }  // namespace pelmora

@@ -9,9 +9,9 @@
 
 namespace pelmora {
 
-std::optional<std::string> native_show_in_file_manager(const std::filesystem::path& absolute_file) {
+Status native_show_in_file_manager(const std::filesystem::path& absolute_file) {
     const std::wstring exe = windows_program_path(L"explorer.exe");
-    if (exe.empty()) return system_error_text(GetLastError());
+    if (exe.empty()) return system_failure(GetLastError());
     // The path in the file system's own form (wide text), so no character of it is lost.
     const std::wstring& file = absolute_file.native();
     std::wstring command_line = quote_windows_argument<wchar_t>(exe) + L" " +
@@ -22,10 +22,10 @@ std::optional<std::string> native_show_in_file_manager(const std::filesystem::pa
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process))
-        return system_error_text(GetLastError());
+        return system_failure(GetLastError());
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace pelmora

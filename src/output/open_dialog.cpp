@@ -18,11 +18,11 @@ void open_file_dialog(AppState& s, GuiContext& gui) {
         request.start_folder = s.current_image->path.parent_path();
 
     const FileDialogAnswer answer = show_file_dialog(FileDialogKind::Open, request);
-    if (!answer.path) {
-        if (!answer.error.empty()) s.status = "파일 대화상자를 열 수 없습니다: " + answer.error;
+    if (!answer) {
+        s.status = kFileDialogFailed + answer.reason();
         return;
     }
-    open_file(s, gui, *answer.path);
+    if (*answer) open_file(s, gui, **answer);  // none: cancelled
 }
 
 }  // namespace pelmora

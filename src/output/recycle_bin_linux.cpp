@@ -5,6 +5,8 @@
 
 #include <gio/gio.h>
 
+#include "output/glib_error.h"
+
 namespace pelmora {
 
 Status native_move_to_trash(const std::filesystem::path& absolute_file) {
@@ -13,9 +15,7 @@ Status native_move_to_trash(const std::filesystem::path& absolute_file) {
     const gboolean ok = g_file_trash(file, nullptr, &error);
     g_object_unref(file);
     if (ok) return {};
-    std::string text = error && error->message ? error->message : "unknown error";
-    if (error) g_error_free(error);
-    return failure(std::move(text));
+    return take_gerror(error);
 }
 
 }  // namespace pelmora

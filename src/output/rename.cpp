@@ -4,9 +4,9 @@
 #include <system_error>
 
 #include "base/path_text.h"
+#include "base/utf8.h"
 #include "document/loader.h"
 #include "document/preload.h"
-#include "base/utf8.h"
 
 namespace pelmora {
 namespace {
@@ -75,21 +75,23 @@ std::string rename_extension_text(const AppState& s) {
     return ext.empty() ? std::string() : "." + ext;
 }
 
-std::optional<std::string> rename_refusal(std::string_view name, bool windows_rules) {
-    if (!valid_utf8(name)) return std::string("이름에 쓸 수 없는 문자가 있습니다.");
-    if (name == "." || name == "..") return std::string("'.'과 '..'은 파일 이름으로 쓸 수 없습니다.");
+Status check_new_file_name(std::string_view name, bool windows_rules) {
+    if (!valid_utf8(name)) return failure("이름에 쓸 수 없는 문자가 있습니다.");
+    if (name == "." || name == "..") return failure("'.'과 '..'은 파일 이름으로 쓸 수 없습니다.");
     for (std::size_t i = 0; i < name.size();) {
         const char32_t c = *next_utf8(name, i);
-        if (c == U'/' || c == U'\\') return std::string("이름에 경로 구분 문자(/, \\)를 쓸 수 없습니다.");
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return std::string("이름에 제어 문자를 쓸 수 없습니다.");
+        if (c == U'/' || c == U'\\') return failure("이름에 경로 구분 문자(/, \\)를 쓸 수 없습니다.");
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return failure("이름에 제어 문자를 쓸 수 없습니다.");
         if (windows_rules && (c == U':' || c == U'*' || c == U'?' || c == U'"' || c == U'<' || c == U'>' || c == U'|'))
-            return std::string("이름에 다음 문자를 쓸 수 없습니다: : * ? \" < > |");
+            return failure("이름에 다음 문자를 쓸 수 없습니다: : * ? \" < > |");
     }
     if (windows_rules) {
-        if (name.back() == '.' || name.back() == ' ') return std::string("이름은 마침표나 공백으로 끝날 수 없습니다.");
-        if (reserved_device_name(name)) return "시스템이 쓰는 이름이라 쓸 수 없습니다: " + std::string(name);
+        if (name.back() == '.' || name.back() == ' ')
+            return failure("이름은 마침표나 공백으로 끝날 수 없습니다.");
+        if (reserved_device_name(name))
+            return failure("시스템이 쓰는 이름이라 쓸 수 없습니다: " + std::string(name));
     }
-    return std::nullopt;
+    return {};
 }
 
 void commit_rename(AppState& s, GuiContext& gui, std::string_view submitted) {
@@ -101,8 +103,8 @@ void commit_rename(AppState& s, GuiContext& gui, std::string_view submitted) {
 
     std::string file_name(name);
     if (const std::string ext = extension_utf8(from); !ext.empty()) file_name += "." + ext;
-    if (const auto why = rename_refusal(file_name, kWindowsRules)) {
-        s.status = kFailed + *why;
+    if (const Status allowed = check_new_file_name(file_name, kWindowsRules); !allowed) {
+        s.status = kFailed + allowed.reason();
         return;
     }
     // The same folder: the name holds no separator, so it stays one component.
@@ -116,11 +118,9 @@ void commit_rename(AppState& s, GuiContext& gui, std::string_view submitted) {
         s.status = exists;
         return;
     }
-    const RenameOutcome outcome = rename_without_replacing(from, to);
-    switch (outcome.kind) {
-        case RenameOutcome::Kind::TargetExists: s.status = exists; return;
-        case RenameOutcome::Kind::Failed: s.status = kFailed + outcome.error; return;
-        case RenameOutcome::Kind::Renamed: break;
+    if (const Status renamed = rename_without_replacing(from, to); !renamed) {
+        s.status = renamed.code() == std::errc::file_exists ? exists : kFailed + renamed.reason();
+        return;
     }
 
     if (const auto entry = shown_file_entry(s)) s.image_list[*entry] = to;

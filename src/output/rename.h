@@ -12,6 +12,7 @@
 
 #include "base/app_state.h"
 #include "base/gui_context.h"
+#include "base/result.h"
 
 namespace pelmora {
 
@@ -27,19 +28,15 @@ std::optional<std::string> file_stem_utf8(const std::filesystem::path& path);
 // extension is not valid Unicode: the extension the rename keeps.
 std::string rename_extension_text(const AppState& state);
 
-// Why a new file name cannot be used, or none when it can: path separators (/ and \), "." and
+// Whether a new file name may be used; a refusal says why: path separators (/ and \), "." and
 // "..", control characters and text that is not valid UTF-8 everywhere; with `windows_rules`
 // also : * ? " < > |, a trailing dot or space and the reserved device names (CON, PRN, AUX, NUL,
 // COM1-9, LPT1-9, with or without an extension).
-std::optional<std::string> rename_refusal(std::string_view file_name, bool windows_rules);
+Status check_new_file_name(std::string_view file_name, bool windows_rules);
 
-// What the file system answered to a rename that must not replace anything.
-struct RenameOutcome {
-    enum class Kind { Renamed, TargetExists, Failed } kind = Kind::Failed;
-    std::string error;  // the system's text when it failed
-};
-// Renames `from` to `to` in one step that fails when anything exists at `to`.
-RenameOutcome rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames `from` to `to` in one step that fails when anything exists at `to`: that failure has
+// the code std::errc::file_exists, any other the system's text.
+Status rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Applies a submitted name to the shown file: trimmed, the stored extension appended, in the same
 // folder. A blank name or the file's own name does nothing; an existing target, a refused name

@@ -13,16 +13,15 @@
 namespace pelmora {
 namespace {
 
-RenameOutcome failed(int code) {
-    if (code == EEXIST) return {RenameOutcome::Kind::TargetExists, {}};
-    return {RenameOutcome::Kind::Failed, std::generic_category().message(code)};
+Failure failed(int code) {
+    if (code == EEXIST) return failure(std::errc::file_exists, "the name is taken");
+    return failure(std::generic_category().message(code));
 }
 
 }  // namespace
 
-RenameOutcome rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return {RenameOutcome::Kind::Renamed, {}};
+Status rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
     const int code = errno;
     if (code != EINVAL && code != ENOSYS && code != ENOTSUP && code != EOPNOTSUPP) return failed(code);
     if (::link(from.c_str(), to.c_str()) != 0) return failed(errno);
@@ -31,7 +30,7 @@ RenameOutcome rename_without_replacing(const std::filesystem::path& from, const 
         ::unlink(to.c_str());  // back to the one old name
         return failed(unlink_code);
     }
-    return {RenameOutcome::Kind::Renamed, {}};
+    return {};
 }
 
 }  // namespace pelmora

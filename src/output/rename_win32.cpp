@@ -7,11 +7,12 @@
 
 namespace pelmora {
 
-RenameOutcome rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (MoveFileExW(from.c_str(), to.c_str(), 0)) return {RenameOutcome::Kind::Renamed, {}};
+Status rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (MoveFileExW(from.c_str(), to.c_str(), 0)) return {};
     const DWORD code = GetLastError();
-    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return {RenameOutcome::Kind::TargetExists, {}};
-    return {RenameOutcome::Kind::Failed, system_error_text(code)};
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
+        return failure(std::errc::file_exists, system_error_text(code));
+    return system_failure(code);
 }
 
 }  // namespace pelmora

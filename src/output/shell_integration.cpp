@@ -28,13 +28,12 @@ ShellOperations*& installed_operations() {
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
-// Writes a file whole or not at all, making its folder first. None when written, else why not.
-std::optional<std::string> write_text_file(const std::filesystem::path& file, std::string_view text) {
+// Writes a file whole or not at all, making its folder first.
+Status write_text_file(const std::filesystem::path& file, std::string_view text) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    if (ec) return ec.message();
-    if (const Status written = write_file(file, text); !written) return written.reason();
-    return std::nullopt;
+    if (ec) return failure(ec.message());
+    return write_file(file, text);
 }
 
 // The window icon as a PNG file in the user's icon theme folder, for the desktop entry. An icon
@@ -168,16 +167,16 @@ void register_default_app_linux(AppState& s, const std::optional<std::filesystem
         return;
     }
     write_desktop_icon(*data);
-    if (const auto error = write_text_file(*data / "applications" / kDesktopEntryId, *entry)) {
-        s.status = std::string(kFailedStart) + *error;
+    if (const Status written = write_text_file(*data / "applications" / kDesktopEntryId, *entry); !written) {
+        s.status = std::string(kFailedStart) + written.reason();
         return;
     }
     ShellOperations& system = shell_operations();
     std::size_t failed = 0;
     std::string first_error;
     for (const std::string_view type : kPictureMimeTypes) {
-        if (const auto error = system.set_default_application(kDesktopEntryId, type)) {
-            if (failed++ == 0) first_error = std::string(type) + ": " + *error;
+        if (const Status set = system.set_default_application(kDesktopEntryId, type); !set) {
+            if (failed++ == 0) first_error = std::string(type) + ": " + set.reason();
         }
     }
     if (failed == 0) {

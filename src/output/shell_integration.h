@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/app_state.h"
+#include "base/result.h"
 
 namespace pelmora {
 
@@ -44,9 +45,8 @@ public:
     // Starts explorer.exe from the Windows folder with one argument, not waited for.
     virtual void start_explorer(std::string_view argument) = 0;
     // Makes the desktop entry `desktop_id` (in the user's applications folder) the default
-    // application of a MIME type. None when done, else why not (UTF-8).
-    virtual std::optional<std::string> set_default_application(std::string_view desktop_id,
-                                                               std::string_view mime_type) = 0;
+    // application of a MIME type; a failure says why not (UTF-8).
+    virtual Status set_default_application(std::string_view desktop_id, std::string_view mime_type) = 0;
 };
 
 // This platform's operations.

@@ -6,6 +6,8 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include "output/glib_error.h"
+
 namespace pelmora {
 namespace {
 
@@ -21,23 +23,20 @@ public:
     std::intptr_t shell_open(std::string_view) override { return 0; }
     void start_explorer(std::string_view) override {}
 
-    std::optional<std::string> set_default_application(std::string_view desktop_id,
-                                                       std::string_view mime_type) override {
+    Status set_default_application(std::string_view desktop_id, std::string_view mime_type) override {
         const std::string id(desktop_id);
         GDesktopAppInfo* info = nullptr;
         for (int attempt = 0; attempt < kLookupAttempts && !info; ++attempt) {
             if (attempt > 0) g_usleep(kLookupPauseMicroseconds);
             info = g_desktop_app_info_new(id.c_str());
         }
-        if (!info) return "desktop entry " + id + " not found";
+        if (!info) return failure("desktop entry " + id + " not found");
         GError* error = nullptr;
         const std::string type(mime_type);
         const gboolean done = g_app_info_set_as_default_for_type(G_APP_INFO(info), type.c_str(), &error);
         g_object_unref(info);
-        if (done) return std::nullopt;
-        std::string text = error && error->message ? error->message : "unknown error";
-        if (error) g_error_free(error);
-        return text;
+        if (done) return {};
+        return take_gerror(error);
     }
 };
 

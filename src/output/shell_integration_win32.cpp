@@ -77,8 +77,8 @@ public:
         }
     }
 
-    std::optional<std::string> set_default_application(std::string_view, std::string_view) override {
-        return std::string("no desktop entries on Windows");
+    Status set_default_application(std::string_view, std::string_view) override {
+        return failure("no desktop entries on Windows");
     }
 };
 

@@ -7,7 +7,7 @@ namespace pelmora::testing {
 RecordingFileManager::RecordingFileManager() {
     previous_ = set_file_manager_handler([this](const std::filesystem::path& file) {
         shown.push_back(file);
-        return error;
+        return answer;
     });
 }
 
@@ -19,9 +19,8 @@ namespace {
 class NoNativeFileManager : public ::testing::Environment {
 public:
     void SetUp() override {
-        set_file_manager_handler([](const std::filesystem::path&) -> std::optional<std::string> {
-            return std::string("no file manager in tests");
-        });
+        set_file_manager_handler(
+            [](const std::filesystem::path&) -> Status { return failure("no file manager in tests"); });
     }
 };
 

@@ -1,6 +1,6 @@
 // A stand-in for the desktop's file manager: every path it is asked to show is kept, and it
-// answers with the error set beforehand (none: started). While none is installed, the test
-// program refuses every request, so no test ever starts a real file manager.
+// answers with the status set beforehand (a success, started, unless a failure is set). While none is
+// installed, the test program refuses every request, so no test ever starts a real file manager.
 #pragma once
 
 #include <filesystem>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "output/file_manager.h"
 
 namespace pelmora::testing {
@@ -20,7 +21,7 @@ public:
     RecordingFileManager& operator=(const RecordingFileManager&) = delete;
 
     std::vector<std::filesystem::path> shown;
-    std::optional<std::string> error;  // what the next requests answer
+    Status answer;  // what the next requests answer
 
 private:
     FileManagerHandler previous_;

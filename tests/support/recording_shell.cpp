@@ -18,11 +18,11 @@ std::intptr_t RecordingShell::shell_open(std::string_view address) {
     return open_result;
 }
 
-std::optional<std::string> RecordingShell::set_default_application(std::string_view desktop_id,
-                                                                   std::string_view mime_type) {
+Status RecordingShell::set_default_application(std::string_view desktop_id, std::string_view mime_type) {
     defaults.emplace_back(desktop_id, mime_type);
-    if (const auto it = default_errors.find(std::string(mime_type)); it != default_errors.end()) return it->second;
-    return std::nullopt;
+    if (const auto it = default_errors.find(std::string(mime_type)); it != default_errors.end())
+        return failure(it->second);
+    return {};
 }
 
 namespace {
@@ -34,8 +34,8 @@ public:
     void notify_associations_changed() override {}
     std::intptr_t shell_open(std::string_view) override { return 0; }
     void start_explorer(std::string_view) override {}
-    std::optional<std::string> set_default_application(std::string_view, std::string_view) override {
-        return std::string("no system changes in tests");
+    Status set_default_application(std::string_view, std::string_view) override {
+        return failure("no system changes in tests");
     }
 };
 

@@ -26,8 +26,7 @@ public:
     void notify_associations_changed() override { ++notices; }
     std::intptr_t shell_open(std::string_view address) override;
     void start_explorer(std::string_view argument) override { explorer.emplace_back(argument); }
-    std::optional<std::string> set_default_application(std::string_view desktop_id,
-                                                       std::string_view mime_type) override;
+    Status set_default_application(std::string_view desktop_id, std::string_view mime_type) override;
 
     // What was asked, in order.
     std::vector<std::vector<std::string>> reg_runs;

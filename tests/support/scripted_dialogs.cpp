@@ -7,7 +7,7 @@ namespace pelmora::testing {
 ScriptedDialogs::ScriptedDialogs() {
     previous_ = set_file_dialog_handler([this](FileDialogKind kind, const FileDialogRequest& request) {
         asked.push_back({kind, request});
-        if (answers.empty()) return FileDialogAnswer{};
+        if (answers.empty()) return file_dialog_cancelled();
         FileDialogAnswer a = std::move(answers.front());
         answers.pop_front();
         return a;
@@ -22,7 +22,8 @@ namespace {
 class NoNativeDialogs : public ::testing::Environment {
 public:
     void SetUp() override {
-        set_file_dialog_handler([](FileDialogKind, const FileDialogRequest&) { return FileDialogAnswer{}; });
+        set_file_dialog_handler(
+            [](FileDialogKind, const FileDialogRequest&) { return file_dialog_cancelled(); });
     }
 };
 

@@ -20,9 +20,9 @@ public:
     ScriptedDialogs(const ScriptedDialogs&) = delete;
     ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
-    void pick(std::filesystem::path path) { answers.push_back({std::move(path), {}}); }
-    void cancel() { answers.push_back({}); }
-    void fail(std::string error) { answers.push_back({std::nullopt, std::move(error)}); }
+    void pick(std::filesystem::path path) { answers.push_back(std::optional(std::move(path))); }
+    void cancel() { answers.push_back(file_dialog_cancelled()); }
+    void fail(std::string error) { answers.push_back(failure(std::move(error))); }
 
     struct Asked {
         FileDialogKind kind;
