@@ -139,7 +139,9 @@ int write_and_close(std::FILE* f, std::span<const std::uint8_t> bytes) {
 }
 
 // Gives the new file the old one's owner (where the process may) and permissions.
-void keep_owner_and_permissions(const fs::path& temp, const fs::path& target, fs::perms perms) {
+// (Windows keeps no owner or permissions beyond the read-only flag: `target` goes unused there.)
+void keep_owner_and_permissions(const fs::path& temp, [[maybe_unused]] const fs::path& target,
+                                fs::perms perms) {
 #ifndef _WIN32
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0 && ::chown(temp.c_str(), st.st_uid, st.st_gid) != 0) {
