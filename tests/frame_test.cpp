@@ -184,10 +184,10 @@ TEST(FrameTest, CloseRequestsAndTheHeldBackExit) {
         bool stays_open;
     };
     const PrintCase print_cases[] = {
-        {"printed", PrintPrinted{}, "A4 인쇄를 프린터로 전송했습니다.", false},
-        {"cancelled", PrintCancelled{}, "인쇄가 취소되었습니다.", true},
-        {"failed", PrintFailed{"프린터 페이지 종료(EndPage)에 실패했습니다."}, "프린터 페이지 종료(EndPage)에 실패했습니다.",
-         true},
+        {"printed", PrintEnd::Printed, "A4 인쇄를 프린터로 전송했습니다.", false},
+        {"cancelled", PrintEnd::Cancelled, "인쇄가 취소되었습니다.", true},
+        {"failed", failure("프린터 페이지 종료(EndPage)에 실패했습니다."),
+         "프린터 페이지 종료(EndPage)에 실패했습니다.", true},
     };
     for (const PrintCase& c : print_cases) {
         SCOPED_TRACE(c.name);

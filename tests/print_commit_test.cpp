@@ -33,7 +33,7 @@ struct NoPrintJob {
     NoPrintJob() {
         previous = set_print_job_handler([this](const RgbaImage&, std::string_view, const PrintSettings&) {
             ++calls;
-            return PrintResult{PrintPrinted{}};
+            return PrintResult(PrintEnd::Printed);
         });
     }
     ~NoPrintJob() { set_print_job_handler(std::move(previous)); }

@@ -158,9 +158,8 @@ RgbaImage square(std::uint32_t side) {
 }
 
 std::string describe(const PrintResult& r) {
-    if (std::holds_alternative<PrintPrinted>(r)) return "printed";
-    if (std::holds_alternative<PrintCancelled>(r)) return "cancelled";
-    return std::get<PrintFailed>(r).text;
+    if (!r) return r.reason();
+    return *r == PrintEnd::Printed ? "printed" : "cancelled";
 }
 
 // The calls of one page of the 1000 x 1000 picture at 600 dpi with offsets of 100.

@@ -1,7 +1,6 @@
 #include "app/print_commit.h"
 
 #include <optional>
-#include <variant>
 
 #include "output/export.h"
 #include "output/print.h"
@@ -28,13 +27,13 @@ void apply_print_window(AppState& s, const PrintWindowResults& results) {
         const std::string name = s.print_snapshot ? s.print_snapshot_name : print_job_name(s);
         save_settings(s);
         const PrintResult result = print_image(*picture, name, s.print);
-        if (std::holds_alternative<PrintPrinted>(result)) {
+        if (!result) {
+            s.status = result.reason();
+        } else if (*result == PrintEnd::Printed) {
             s.status = kPrintedStatus;
             s.print_window_open = false;
-        } else if (std::holds_alternative<PrintCancelled>(result)) {
-            s.status = kPrintCancelledStatus;
         } else {
-            s.status = std::get<PrintFailed>(result).text;
+            s.status = kPrintCancelledStatus;
         }
     } else if (results.cancel_requested) {
         s.print_window_open = false;

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <limits>
 #include <vector>
 
+#include "base/file_io.h"
 #include "document/codec.h"
 
 namespace pelmora {
@@ -101,20 +102,16 @@ std::uint16_t exif_orientation_from_bytes(const std::uint8_t* data, std::size_t 
 std::uint16_t read_exif_orientation(const std::filesystem::path& path) {
     // The segments before the first scan are usually a few kilobytes, so a short prefix is read
     // first and more only when the walk needs it; the result is the same as for the whole file.
-    std::ifstream in(path, std::ios::binary);
+    auto in = open_file_reader(path, std::numeric_limits<std::uint64_t>::max() / 2);
     if (!in) return 1;
-    in.seekg(0, std::ios::end);
-    const std::streamoff end = in.tellg();
-    if (end < 0) return 1;
-    in.seekg(0, std::ios::beg);
-    const auto file_size = static_cast<std::uint64_t>(end);
+    const std::uint64_t file_size = in->size();
     std::vector<std::uint8_t> buffer;
     std::uint64_t want = std::min<std::uint64_t>(file_size, 64 * 1024);
     for (;;) {
         const std::size_t have = buffer.size();
         buffer.resize(static_cast<std::size_t>(want));
-        in.read(reinterpret_cast<char*>(buffer.data() + have), static_cast<std::streamsize>(want - have));
-        if (static_cast<std::uint64_t>(in.gcount()) != want - have) return 1;  // read error or shrunk file
+        if (in->read(buffer.data() + have, buffer.size() - have) != buffer.size() - have)
+            return 1;  // read error or shrunk file
         if (const auto v = exif_orientation_from_prefix(buffer.data(), buffer.size(), file_size)) return *v;
         if (want >= file_size) return 1;
         want = std::min<std::uint64_t>(file_size, want * 4);

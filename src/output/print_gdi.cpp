@@ -43,16 +43,16 @@ PrintResult run_print_job(Api& api, const RgbaImage& image, std::string_view job
     if (dialog.dev_names) api.global_free(dialog.dev_names);
     if (!chosen) {
         const std::uint32_t code = api.extended_error();
-        if (code == 0) return PrintCancelled{};
-        return PrintFailed{print_dialog_error_text(code)};
+        if (code == 0) return PrintEnd::Cancelled;
+        return failure(print_dialog_error_text(code));
     }
     const Handle dc = dialog.dc;
-    if (!dc) return PrintFailed{kNoDeviceContextText};
+    if (!dc) return failure(kNoDeviceContextText);
 
     const auto fail = [&](const char* text, bool abort) -> PrintResult {
         if (abort) api.abort_doc(dc);
         api.delete_dc(dc);
-        return PrintFailed{text};
+        return failure(text);
     };
     if (image.width == 0 || image.height == 0) return fail(kEmptyPictureText, false);
     if (!page_bitmap_fits(image.width, image.height) ||
@@ -103,7 +103,7 @@ PrintResult run_print_job(Api& api, const RgbaImage& image, std::string_view job
     // A failed EndDoc means the job never reached the spooler.
     if (api.end_doc(dc) <= 0) return fail(kEndDocFailedText, true);
     api.delete_dc(dc);
-    return PrintPrinted{};
+    return PrintEnd::Printed;
 }
 
 }  // namespace pelmora::gdi

@@ -120,7 +120,7 @@ void draw_page(GtkPrintOperation* op, GtkPrintContext* context, gint, gpointer d
 }  // namespace
 
 PrintResult native_print_image(const RgbaImage& image, std::string_view job_name, const PrintSettings& settings) {
-    if (!gtk_ready()) return PrintFailed{"인쇄 대화상자를 열 수 없습니다: 화면에 연결할 수 없습니다."};
+    if (!gtk_ready()) return failure("인쇄 대화상자를 열 수 없습니다: 화면에 연결할 수 없습니다.");
     const std::uint16_t copies = print_copy_count(settings.copies);
     const GtkPageOrientation orientation =
         settings.portrait ? GTK_PAGE_ORIENTATION_PORTRAIT : GTK_PAGE_ORIENTATION_LANDSCAPE;
@@ -152,13 +152,13 @@ PrintResult native_print_image(const RgbaImage& image, std::string_view job_name
     GError* error = nullptr;
     const GtkPrintOperationResult result =
         gtk_print_operation_run(op, GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG, nullptr, &error);
-    PrintResult answer = PrintCancelled{};
+    PrintResult answer = PrintEnd::Cancelled;
     if (job.error) {
-        answer = PrintFailed{*job.error};
+        answer = failure(*job.error);
     } else if (result == GTK_PRINT_OPERATION_RESULT_ERROR) {
-        answer = PrintFailed{std::string("인쇄 실패: ") + (error && error->message ? error->message : "")};
+        answer = failure(std::string("인쇄 실패: ") + (error && error->message ? error->message : ""));
     } else if (result == GTK_PRINT_OPERATION_RESULT_APPLY) {
-        answer = PrintPrinted{};
+        answer = PrintEnd::Printed;
     }
     if (error) g_error_free(error);
     g_object_unref(op);

@@ -6,22 +6,18 @@
 
 #include <cstdint>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "base/picture.h"
+#include "base/result.h"
 #include "output/print_layout.h"
 
 namespace pelmora {
 
-// What a print job answers: the page went to the printer, the user closed the print dialog, or
-// a ready sentence for the status line.
-struct PrintPrinted {};
-struct PrintCancelled {};
-struct PrintFailed {
-    std::string text;
-};
-using PrintResult = std::variant<PrintPrinted, PrintCancelled, PrintFailed>;
+// What a print job answers: the page went to the printer or the user closed the print dialog; a
+// failure's reason is a ready sentence for the status line.
+enum class PrintEnd : std::uint8_t { Printed, Cancelled };
+using PrintResult = Result<PrintEnd>;
 
 inline constexpr const char* kPrintedStatus = "A4 인쇄를 프린터로 전송했습니다.";
 inline constexpr const char* kPrintCancelledStatus = "인쇄가 취소되었습니다.";

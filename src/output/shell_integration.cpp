@@ -104,8 +104,8 @@ std::vector<std::vector<std::string>> default_app_reg_arguments(std::string_view
         {"add", "HKCU\\Software\\RegisteredApplications", "/v", kAppName, "/d",
          "Software\\MoabichImageViewer\\Capabilities", "/f"},
     };
-    for (const std::string_view ext : kDefaultAppExtensions) {
-        const std::string e(ext);
+    for (const PictureExtension& ext : kPictureExtensions) {
+        const std::string e = "." + std::string(ext.name);
         runs.push_back({"add", capabilities + "\\FileAssociations", "/v", e, "/d", prog_id, "/f"});
         runs.push_back({"add", application + "\\SupportedTypes", "/v", e, "/d", "", "/f"});
         runs.push_back({"add", classes + e, "/ve", "/d", prog_id, "/f"});

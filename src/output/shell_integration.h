@@ -58,8 +58,6 @@ ShellOperations* set_shell_operations(ShellOperations* operations);
 
 // What the Windows form writes.
 inline constexpr const char* kDefaultAppProgId = "MoabichImageViewer.Image";
-inline constexpr std::string_view kDefaultAppExtensions[] = {".jpg", ".jpeg", ".jfif", ".png", ".bmp",
-                                                             ".webp", ".gif", ".tif",  ".tiff"};
 inline constexpr const char* kDefaultAppsSettingsPage =
     "ms-settings:defaultapps?registeredAppUser=%EB%AA%A8%EC%95%84%EB%B9%9B%20%EC%9D%B4%EB%AF%B8%EC%A7%80%20%EB%B7%"
     "B0%EC%96%B4";
