@@ -46,7 +46,7 @@ add_library(pelmora::opengl INTERFACE IMPORTED)
 target_link_libraries(pelmora::opengl INTERFACE opengl32)
 
 add_library(pelmora::codecs INTERFACE IMPORTED)
-target_link_libraries(pelmora::codecs INTERFACE pelmora_win::turbojpeg pelmora_win::png
+target_link_libraries(pelmora::codecs INTERFACE pelmora_win::turbojpeg pelmora_win::png pelmora_win::z
   pelmora_win::webpdemux pelmora_win::tiff pelmora_win::gif)
 target_include_directories(pelmora::codecs INTERFACE "${_sys}/include" "${_sys}/include/libpng16")
 

@@ -4,6 +4,7 @@
 #include "document/codec.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 
@@ -14,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "document/codec_internal.h"
 #include "support/picture_fixtures.h"
 
 namespace pelmora {
@@ -890,6 +892,57 @@ TEST(CodecDecodePng, FromItsFileAsFromTheWholeFileInMemory) {
         EXPECT_EQ(cut_file.reason(), "Read Error: the file ends early");
     }
     EXPECT_EQ(decode_bytes_as(dir, "empty.png", {}).reason(), "the file is empty");
+}
+
+// Common PNGs (8-bit, not interlaced, no palette or transparency chunk) are read by a quicker
+// reader than libpng's; it gives libpng's pixels for every filter type and chunk size, and for
+// damaged or cut-off files the same outcome and error text as libpng alone.
+TEST(CodecDecodePng, QuickReaderGivesWhatLibpngGives) {
+    struct Filter {
+        const char* name;
+        int mask;
+    };
+    const Filter filters[] = {{"none", PNG_FILTER_NONE}, {"sub", PNG_FILTER_SUB},     {"up", PNG_FILTER_UP},
+                              {"average", PNG_FILTER_AVG}, {"paeth", PNG_FILTER_PAETH}, {"any", -1}};
+    const PixelLayout layouts[] = {PixelLayout::Gray, PixelLayout::GrayAlpha, PixelLayout::Rgb, PixelLayout::Rgba};
+    std::vector<std::vector<std::uint8_t>> files;
+    for (PixelLayout layout : layouts)
+        for (const Filter& f : filters) {
+            SCOPED_TRACE(::testing::Message() << "layout " << int(layout) << " filter " << f.name);
+            const Picture p = testing::make_picture(300, 41, layout);
+            // Small IDAT chunks, so the data spans many of them.
+            const auto png = testing::png_bytes(p, {.filter = f.mask, .idat_bytes = 700});
+            ASSERT_FALSE(png.empty());
+            const DecodeResult r = decode_picture_bytes(png.data(), png.size(), ImageFormat::Png);
+            ASSERT_TRUE(r.ok()) << r.reason();
+            EXPECT_EQ(r->layout, layout);
+            EXPECT_EQ(bytes_of(*r), bytes_of(p));
+            files.push_back(png);
+        }
+
+    std::mt19937 rng(4242);
+    int compared_failures = 0;
+    for (const auto& valid : files) {
+        for (int round = 0; round < 40; ++round) {
+            std::vector<std::uint8_t> bytes = valid;
+            if (round % 3 == 0) {
+                bytes.resize(rng() % bytes.size());
+            } else {
+                const int flips = 1 + static_cast<int>(rng() % 3);
+                for (int k = 0; k < flips; ++k) bytes[8 + rng() % (bytes.size() - 8)] ^= 1u << (rng() % 8);
+            }
+            const DecodeResult quick = decode_picture_bytes(bytes.data(), bytes.size(), ImageFormat::Png);
+            const DecodeResult alone = codec_detail::decode_png_through_libpng(bytes.data(), bytes.size());
+            ASSERT_EQ(quick.ok(), alone.ok()) << quick.reason() << " / " << alone.reason();
+            if (quick.ok()) {
+                EXPECT_EQ(bytes_of(*quick), bytes_of(*alone));
+            } else {
+                EXPECT_EQ(quick.reason(), alone.reason());
+                ++compared_failures;
+            }
+        }
+    }
+    EXPECT_GT(compared_failures, 100);
 }
 
 TEST(CodecBrokenInput, SizeGuardNamesTheSize) {

@@ -229,6 +229,19 @@ std::size_t FileReader::read(std::uint8_t* out, std::size_t n) noexcept {
     return got;
 }
 
+bool FileReader::rewind() noexcept {
+    if (!file_) return false;
+    errno = 0;
+    if (std::fseek(file_, 0, SEEK_SET) != 0) {
+        assign_error(errno_text(errno, "the file could not be read again"));
+        return false;
+    }
+    std::clearerr(file_);
+    read_ = 0;
+    error_.clear();
+    return true;
+}
+
 void FileReader::assign_error(std::string_view text) noexcept {
     try {
         error_.assign(text);

@@ -43,6 +43,8 @@ public:
     std::uint64_t size() const noexcept { return size_; }
     // Why the last short read came short; empty at the end of the file.
     const std::string& error() const noexcept { return error_; }
+    // Back to the file's start, for a second reader; false (with `error()`) when it cannot go.
+    bool rewind() noexcept;
 
 private:
     friend Result<FileReader> open_file_reader(const std::filesystem::path& path, std::uint64_t max_bytes);

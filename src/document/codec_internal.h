@@ -40,6 +40,8 @@ DecodeResult decode_jpeg(const std::uint8_t* data, std::size_t size);
 DecodeResult decode_png(const std::uint8_t* data, std::size_t size);
 // PNG straight from the file, decoded while it is read.
 DecodeResult decode_png_file(FileReader& file);
+// libpng alone, without the quick reader of common PNGs (which must give the same results).
+DecodeResult decode_png_through_libpng(const std::uint8_t* data, std::size_t size);
 DecodeResult decode_bmp(const std::uint8_t* data, std::size_t size);
 DecodeResult decode_webp(const std::uint8_t* data, std::size_t size);
 DecodeResult decode_gif(const std::uint8_t* data, std::size_t size);

@@ -1,11 +1,17 @@
 // PNG through libpng. libpng reports errors by longjmp, so every function that sets a jump
 // point works on plain records only; the C++ buffers live in the callers.
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "base/file_io.h"
 #include "document/codec_internal.h"
@@ -159,12 +165,321 @@ bool png_write_all(PngWriteState& s, std::uint32_t w, std::uint32_t h, png_bytep
 // Deflate gives at most 1032 bytes for one of input (a 258-byte match in two bits).
 constexpr std::uint64_t kDeflateMaxRatio = 1032;
 
+// ---- The quick reader ----
+//
+// The common PNG (8-bit grey, grey+alpha, RGB or RGBA, not interlaced, no palette and no
+// transparency chunk) is read here in two threads: this one reads the chunks, checks their CRCs
+// and inflates the picture data into a ring of rows, while a helper undoes each row's filter
+// straight into the picture, so inflating (most of the time) never waits for the filters. The
+// result is the one libpng gives. Anything else, and anything this reader does not like (a CRC
+// or inflate error, a file cut short, a filter it does not know), is left to libpng, which reads
+// the file again from its start and gives its own result or error text.
+
+// Where the quick reader's bytes come from.
+class PngByteSource {
+public:
+    PngByteSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    explicit PngByteSource(FileReader& file) : file_(&file) {}
+    // Up to n bytes; fewer only at the end (or on a read error).
+    std::size_t read(std::uint8_t* out, std::size_t n) {
+        if (file_) return file_->read(out, n);
+        const std::size_t got = std::min(n, size_ - pos_);
+        std::memcpy(out, data_ + pos_, got);
+        pos_ += got;
+        return got;
+    }
+    bool read_all(std::uint8_t* out, std::size_t n) { return read(out, n) == n; }
+
+private:
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t pos_ = 0;
+    FileReader* file_ = nullptr;
+};
+
+std::uint32_t be32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// One row's filter undone in place: `row` holds the filtered bytes, `prior` the row above (zeros
+// for the first). False for a filter type PNG does not define.
+template <std::size_t Bpp>
+bool unfilter_row(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t n) {
+    switch (filter) {
+        case 0: return true;
+        case 1:
+            for (std::size_t i = Bpp; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - Bpp]);
+            return true;
+        case 2:
+            for (std::size_t i = 0; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
+            return true;
+        case 3:
+            for (std::size_t i = 0; i < Bpp; ++i) row[i] = static_cast<std::uint8_t>(row[i] + (prior[i] >> 1));
+            for (std::size_t i = Bpp; i < n; ++i)
+                row[i] = static_cast<std::uint8_t>(row[i] + ((row[i - Bpp] + prior[i]) >> 1));
+            return true;
+        case 4:
+            for (std::size_t i = 0; i < Bpp; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
+            for (std::size_t i = Bpp; i < n; ++i) {
+                const int a = row[i - Bpp], b = prior[i], c = prior[i - Bpp];
+                const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+                const int pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+                row[i] = static_cast<std::uint8_t>(row[i] + pred);
+            }
+            return true;
+        default: return false;
+    }
+}
+
+bool unfilter_row(std::size_t bpp, std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior,
+                  std::size_t n) {
+    switch (bpp) {
+        case 1: return unfilter_row<1>(filter, row, prior, n);
+        case 2: return unfilter_row<2>(filter, row, prior, n);
+        case 3: return unfilter_row<3>(filter, row, prior, n);
+        case 4: return unfilter_row<4>(filter, row, prior, n);
+        default: return false;
+    }
+}
+
+// The rows between the inflating thread and the one that undoes the filters: `slots` rows of a
+// filter byte and the row's bytes, filled in order and taken in order.
+struct PngRowRing {
+    static constexpr std::size_t kSlots = 256;
+    static constexpr std::size_t kBatch = 16;  // rows handed over at a time
+    std::vector<std::uint8_t> bytes;
+    std::size_t stride = 0;
+    // Under `mutex`; `changed` is signalled whenever one of them changes.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint64_t filled = 0;  // rows the inflater has finished
+    std::uint64_t taken = 0;   // rows the filter thread has finished
+    bool stop = false;         // the inflater gave up: the filter thread ends
+    bool bad_filter = false;   // the filter thread met an unknown filter type
+    void set(std::uint64_t& field, std::uint64_t value) {
+        {
+            std::lock_guard lock(mutex);
+            field = value;
+        }
+        changed.notify_all();
+    }
+    std::uint8_t* slot(std::uint64_t row) { return bytes.data() + (row % kSlots) * stride; }
+};
+
+// Undoes the filters of `height` rows as they arrive, into `out` (rows of `row_bytes`).
+void png_unfilter_rows(PngRowRing& ring, std::uint8_t* out, std::size_t row_bytes, std::uint32_t height,
+                       std::size_t bpp) {
+    std::vector<std::uint8_t> zeros(row_bytes, 0);
+    for (std::uint64_t y = 0; y < height;) {
+        std::uint64_t ready = 0;
+        {
+            std::unique_lock lock(ring.mutex);
+            ring.changed.wait(lock, [&] { return ring.stop || ring.filled > y; });
+            if (ring.stop) return;
+            ready = std::min<std::uint64_t>(ring.filled, height);
+        }
+        for (; y < ready; ++y) {
+            const std::uint8_t* in = ring.slot(y);
+            std::uint8_t* row = out + y * row_bytes;
+            std::memcpy(row, in + 1, row_bytes);
+            const std::uint8_t* prior = y == 0 ? zeros.data() : row - row_bytes;
+            if (!unfilter_row(bpp, in[0], row, prior, row_bytes)) {
+                {
+                    std::lock_guard lock(ring.mutex);
+                    ring.bad_filter = true;
+                    ring.taken = height;
+                }
+                ring.changed.notify_all();
+                return;
+            }
+            if ((y + 1) % PngRowRing::kBatch == 0 || y + 1 == ready) {
+                ring.set(ring.taken, y + 1);
+            }
+        }
+    }
+}
+
+struct ZStream {
+    z_stream z{};
+    bool ready = false;
+    ~ZStream() {
+        if (ready) inflateEnd(&z);
+    }
+};
+
+// The quick read of a whole PNG; none when libpng is to read it instead. `file_bytes` is the
+// file's size for the guard against tiny files promising huge pictures; `reserved` is set once
+// the picture's memory is reserved (libpng's read then does not reserve it again).
+std::optional<DecodeResult> decode_png_quick(PngByteSource& src, std::uint64_t file_bytes, bool& reserved) {
+    std::uint8_t head[8 + 8 + 13 + 4];
+    if (!src.read_all(head, sizeof head)) return std::nullopt;
+    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (std::memcmp(head, kSignature, 8) != 0 || be32(head + 8) != 13 || std::memcmp(head + 12, "IHDR", 4) != 0)
+        return std::nullopt;
+    if (crc32(0, head + 12, 17) != be32(head + 29)) return std::nullopt;
+    const std::uint32_t width = be32(head + 16), height = be32(head + 20);
+    const std::uint8_t depth = head[24], color = head[25];
+    if (depth != 8 || head[26] != 0 || head[27] != 0 || head[28] != 0) return std::nullopt;
+    // libpng's own limits, as the libpng path sets them.
+    if (width == 0 || height == 0 || width > 1000000 || height > 1000000) return std::nullopt;
+    PixelLayout layout;
+    switch (color) {
+        case 0: layout = PixelLayout::Gray; break;
+        case 4: layout = PixelLayout::GrayAlpha; break;
+        case 2: layout = PixelLayout::Rgb; break;
+        case 6: layout = PixelLayout::Rgba; break;
+        default: return std::nullopt;
+    }
+    const std::size_t bpp = channel_count(layout);
+    const std::size_t row_bytes = bpp * width;
+
+    // The chunks before the picture data: any that changes the pixels sends the file to libpng.
+    std::uint8_t chunk[8];
+    std::uint32_t length = 0;
+    std::vector<std::uint8_t> skipped;
+    for (;;) {
+        if (!src.read_all(chunk, 8)) return std::nullopt;
+        length = be32(chunk);
+        if (length > 0x7FFFFFFFu) return std::nullopt;
+        if (std::memcmp(chunk + 4, "IDAT", 4) == 0) break;
+        if (std::memcmp(chunk + 4, "PLTE", 4) == 0 || std::memcmp(chunk + 4, "tRNS", 4) == 0 ||
+            std::memcmp(chunk + 4, "IEND", 4) == 0 || !(chunk[4] & 0x20))  // critical chunks
+            return std::nullopt;
+        if (length > (16u << 20)) return std::nullopt;
+        skipped.resize(length + 4);
+        if (!src.read_all(skipped.data(), skipped.size())) return std::nullopt;
+        uLong crc = crc32(0, chunk + 4, 4);
+        crc = crc32(crc, skipped.data(), length);
+        if (crc != be32(skipped.data() + length)) return std::nullopt;
+    }
+
+    const std::uint64_t inflated = inflated_bytes(width, height, bpp, 8);
+    if (const Status fits = check_decoded_size(width, height, bpp); !fits) return DecodeResult(fits.failure());
+    reserved = true;
+    if (const Status fits = check_file_can_hold(width, height, inflated, file_bytes, kDeflateMaxRatio); !fits)
+        return DecodeResult(fits.failure());
+
+    std::vector<std::uint8_t> pixels(row_bytes * height);
+    PngRowRing ring;
+    ring.stride = row_bytes + 1;
+    ring.bytes.resize(ring.stride * PngRowRing::kSlots);
+    ZStream zs;
+    if (inflateInit(&zs.z) != Z_OK) return std::nullopt;
+    zs.ready = true;
+
+    std::thread filters;
+    try {
+        filters = std::thread([&] { png_unfilter_rows(ring, pixels.data(), row_bytes, height, bpp); });
+    } catch (const std::system_error&) {
+        return std::nullopt;  // no helper: libpng reads it alone
+    }
+    struct Joiner {
+        PngRowRing& ring;
+        std::thread& t;
+        ~Joiner() {
+            {
+                std::lock_guard lock(ring.mutex);
+                ring.stop = true;
+            }
+            ring.changed.notify_all();
+            if (t.joinable()) t.join();
+        }
+    } joiner{ring, filters};
+
+    constexpr std::size_t kReadPiece = 1 << 16;
+    std::vector<std::uint8_t> in(kReadPiece);
+    std::uint32_t chunk_left = length;  // bytes of the current IDAT still to read
+    uLong crc = crc32(0, chunk + 4, 4);
+    std::uint64_t row = 0;
+    std::uint64_t known_taken = 0;  // rows the filter thread had finished when last asked
+    std::size_t row_filled = 0;
+    bool stream_end = false;
+    // The next piece of compressed data; an IDAT's CRC is checked at its end, and the data goes
+    // on only in the IDAT that follows it.
+    auto refill = [&]() -> bool {
+        while (chunk_left == 0) {
+            std::uint8_t tail[4];
+            if (!src.read_all(tail, 4) || crc != be32(tail)) return false;
+            if (!src.read_all(chunk, 8)) return false;
+            chunk_left = be32(chunk);
+            if (chunk_left > 0x7FFFFFFFu || std::memcmp(chunk + 4, "IDAT", 4) != 0) return false;
+            crc = crc32(0, chunk + 4, 4);
+        }
+        const std::size_t want = std::min<std::size_t>(chunk_left, kReadPiece);
+        if (!src.read_all(in.data(), want)) return false;
+        crc = crc32(crc, in.data(), static_cast<uInt>(want));
+        chunk_left -= static_cast<std::uint32_t>(want);
+        zs.z.next_in = in.data();
+        zs.z.avail_in = static_cast<uInt>(want);
+        return true;
+    };
+    while (row < height) {
+        if (stream_end) return std::nullopt;  // the data ends before the last row
+        if (zs.z.avail_in == 0 && !refill()) return std::nullopt;
+        // Room in the ring: wait while the filter thread is a whole ring behind.
+        if (row_filled == 0) {
+            if (row >= known_taken + PngRowRing::kSlots) {
+                std::unique_lock lock(ring.mutex);
+                ring.changed.wait(lock, [&] { return row < ring.taken + PngRowRing::kSlots; });
+                if (ring.bad_filter) return std::nullopt;
+                known_taken = ring.taken;
+            }
+        }
+        std::uint8_t* slot = ring.slot(row);
+        zs.z.next_out = slot + row_filled;
+        zs.z.avail_out = static_cast<uInt>(ring.stride - row_filled);
+        const int ret = inflate(&zs.z, Z_NO_FLUSH);
+        if (ret == Z_STREAM_END) {
+            stream_end = true;
+        } else if (ret != Z_OK && ret != Z_BUF_ERROR) {
+            return std::nullopt;
+        }
+        row_filled = ring.stride - zs.z.avail_out;
+        if (row_filled == ring.stride) {
+            row_filled = 0;
+            ++row;
+            if (row % PngRowRing::kBatch == 0 || row == height) {
+                ring.set(ring.filled, row);
+            }
+        } else if (ret == Z_BUF_ERROR && zs.z.avail_in != 0) {
+            return std::nullopt;
+        }
+    }
+    // Every row is in. The rest of the compressed stream is read to its end, every IDAT it spans
+    // checked against its CRC, so this reader only succeeds on data that libpng takes too.
+    std::uint8_t scratch[4096];
+    while (!stream_end) {
+        if (zs.z.avail_in == 0 && !refill()) return std::nullopt;
+        zs.z.next_out = scratch;
+        zs.z.avail_out = sizeof scratch;
+        const int ret = inflate(&zs.z, Z_NO_FLUSH);
+        if (ret == Z_STREAM_END) stream_end = true;
+        else if (ret != Z_OK) return std::nullopt;
+    }
+    while (chunk_left > 0) {
+        const std::size_t want = std::min<std::size_t>(chunk_left, kReadPiece);
+        if (!src.read_all(in.data(), want)) return std::nullopt;
+        crc = crc32(crc, in.data(), static_cast<uInt>(want));
+        chunk_left -= static_cast<std::uint32_t>(want);
+    }
+    std::uint8_t tail[4];
+    if (!src.read_all(tail, 4) || crc != be32(tail)) return std::nullopt;
+    {
+        std::unique_lock lock(ring.mutex);
+        ring.changed.wait(lock, [&] { return ring.taken >= height; });
+        if (ring.bad_filter) return std::nullopt;
+    }
+    filters.join();
+    return decode_success(std::move(pixels), width, height, layout, SampleType::U8);
+}
+
 }  // namespace
 
 namespace {
 
-// Decodes from the source set in `s.source`; `file_bytes` is the file's size.
-DecodeResult decode_png_from(PngReadState& s, std::uint64_t file_bytes) {
+// Decodes through libpng from the source set in `s.source`; `file_bytes` is the file's size.
+// `reserved`: the quick reader gave up after it had reserved the picture's memory.
+DecodeResult decode_png_from(PngReadState& s, std::uint64_t file_bytes, bool reserved) {
     std::strcpy(s.error.text, "PNG error");
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s.error, png_error_handler, png_warning_handler);
     if (!s.png) return decode_failure("out of memory");
@@ -184,7 +499,9 @@ DecodeResult decode_png_from(PngReadState& s, std::uint64_t file_bytes) {
     if (s.bit_depth != 8 && s.bit_depth != 16) return decode_failure("unsupported PNG bit depth");
     const SampleType sample = s.bit_depth == 16 ? SampleType::U16 : SampleType::U8;
     const std::size_t pixel_bytes = static_cast<std::size_t>(s.channels) * (s.bit_depth / 8);
-    if (const Status fits = check_decoded_size(s.width, s.height, pixel_bytes); !fits) return fits.failure();
+    if (!reserved) {
+        if (const Status fits = check_decoded_size(s.width, s.height, pixel_bytes); !fits) return fits.failure();
+    }
     if (const Status fits = check_file_can_hold(s.width, s.height, s.inflated, file_bytes, kDeflateMaxRatio);
         !fits)
         return fits.failure();
@@ -201,15 +518,30 @@ DecodeResult decode_png_from(PngReadState& s, std::uint64_t file_bytes) {
 }  // namespace
 
 DecodeResult decode_png(const std::uint8_t* data, std::size_t size) {
+    bool reserved = false;
+    PngByteSource quick(data, size);
+    if (auto r = decode_png_quick(quick, size, reserved)) return std::move(*r);
     PngReadState s{};
     s.source = {data, size, 0, nullptr, {}};
-    return decode_png_from(s, size);
+    return decode_png_from(s, size, reserved);
+}
+
+DecodeResult decode_png_through_libpng(const std::uint8_t* data, std::size_t size) {
+    PngReadState s{};
+    s.source = {data, size, 0, nullptr, {}};
+    return decode_png_from(s, size, false);
 }
 
 DecodeResult decode_png_file(FileReader& file) {
+    bool reserved = false;
+    {
+        PngByteSource quick(file);
+        if (auto r = decode_png_quick(quick, file.size(), reserved)) return std::move(*r);
+    }
+    if (!file.rewind()) return decode_failure("Read Error: " + (file.error().empty() ? std::string("the file could not be read again") : file.error()));
     PngReadState s{};
     s.source = {nullptr, 0, 0, &file, {}};
-    return decode_png_from(s, file.size());
+    return decode_png_from(s, file.size(), reserved);
 }
 
 Status encode_png(const RgbaImage& image, std::vector<std::uint8_t>& out) {

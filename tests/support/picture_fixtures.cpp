@@ -207,6 +207,8 @@ struct PngWriteJob {
     int trns_count;
     const png_color_16* trns_color;
     std::vector<std::uint8_t>* out;
+    int filter = -1;
+    std::size_t idat_bytes = 0;
 };
 
 bool run_png_write(const PngWriteJob& job) {
@@ -221,6 +223,8 @@ bool run_png_write(const PngWriteJob& job) {
     png_set_write_fn(png, &sink, png_sink_write, png_sink_flush);
     png_set_IHDR(png, info, job.w, job.h, job.bit_depth, job.color_type, job.interlace,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (job.filter >= 0) png_set_filter(png, 0, job.filter);
+    if (job.idat_bytes > 0) png_set_compression_buffer_size(png, job.idat_bytes);
     if (job.palette) png_set_PLTE(png, info, job.palette, job.palette_size);
     if (job.trns_alpha || job.trns_color)
         png_set_tRNS(png, info, job.trns_alpha, job.trns_count, job.trns_color);
@@ -267,7 +271,9 @@ std::vector<std::uint8_t> png_bytes(const Picture& p, PngOptions options) {
                     nullptr,
                     0,
                     nullptr,
-                    &out};
+                    &out,
+                    options.filter,
+                    options.idat_bytes};
     if (!run_png_write(job)) return {};
     return out;
 }

@@ -65,6 +65,8 @@ double picture_sample(const Picture& p, std::uint32_t x, std::uint32_t y, std::s
 // own layout (float is refused: empty result).
 struct PngOptions {
     bool interlaced = false;
+    int filter = -1;          // one of libpng's PNG_FILTER_* masks for every row; -1: libpng's choice
+    std::size_t idat_bytes = 0;  // the most bytes of one IDAT chunk; 0: libpng's size
 };
 std::vector<std::uint8_t> png_bytes(const Picture& p, PngOptions options = {});
 // A PNG of make_picture(w, h, layout, sample).
