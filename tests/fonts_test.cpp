@@ -204,6 +204,18 @@ protected:
     UiFonts fonts;
 };
 
+// The atlas reads the program's own font bytes: a font file of megabytes is not held twice.
+TEST_F(UiFontsTest, TheAtlasReadsTheProgramsBytesWithoutACopy) {
+    const ImFontAtlas& atlas = *gui.io().Fonts;
+    std::set<const void*> sources;
+    for (const ImFontConfig& source : atlas.Sources) {
+        sources.insert(source.FontData);
+        EXPECT_FALSE(source.FontDataOwnedByAtlas) << source.Name;
+    }
+    EXPECT_TRUE(sources.contains(fonts.regular->data()));
+    EXPECT_TRUE(sources.contains(fonts.bold->data()));
+}
+
 // Every character of every fixed text, and of a file name with rare syllables, Hanja and
 // symbols, is drawn from a real glyph (no missing-glyph box) at each size the interface uses,
 // plain and strong.

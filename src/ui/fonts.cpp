@@ -13,9 +13,30 @@ namespace {
 
 UiFonts* g_current = nullptr;
 
+// FreeType's loader for a font whose bytes stay ours. ImGui copies bytes that it does not own when
+// a font is added (megabytes for a Korean font), so the font is added as if its bytes were the
+// atlas's own, and this loader, which ImGui calls right after taking the font's record, marks the
+// record's bytes as not the atlas's before anything reads or could free them.
+const ImFontLoader* borrowing_font_loader() {
+    static const ImFontLoader loader = [] {
+        ImFontLoader l = *ImGuiFreeType::GetFontLoader();
+        l.Name = "FreeType (bytes kept by the program)";
+        l.LoaderInit = nullptr;  // the atlas's own FreeType loader has set the library up
+        l.LoaderShutdown = nullptr;
+        l.FontSrcInit = [](ImFontAtlas* atlas, ImFontConfig* src) {
+            src->FontDataOwnedByAtlas = false;
+            return ImGuiFreeType::GetFontLoader()->FontSrcInit(atlas, src);
+        };
+        return l;
+    }();
+    return &loader;
+}
+
 ImFont* add_face(ImFontAtlas& atlas, const std::vector<std::uint8_t>& bytes, const char* name) {
     ImFontConfig cfg;
-    cfg.FontDataOwnedByAtlas = false;  // the atlas reads a copy of its own
+    // The atlas reads our bytes (UiFonts keeps them) and takes no copy; see borrowing_font_loader.
+    cfg.FontDataOwnedByAtlas = true;
+    cfg.FontLoader = borrowing_font_loader();
     // Unhinted outlines, placed at fractions of a pixel: the glyphs keep their designed shapes
     // and spacing at every size.
     cfg.FontLoaderFlags = ImGuiFreeTypeLoaderFlags_NoHinting;
@@ -59,8 +80,6 @@ void add_ui_fonts(UiFonts& fonts, ImFontAtlas& atlas) {
     if (!fonts.main) fonts.main = atlas.AddFontDefault();
     fonts.strong = fonts.bold && fonts.regular ? add_face(atlas, *fonts.bold, "malgun bold") : nullptr;
     if (!fonts.strong) fonts.strong = fonts.main;
-    // The atlas copied what it took; the bold file's megabytes are not needed beside that copy.
-    fonts.bold.reset();
 }
 
 UiFonts* current_ui_fonts() { return g_current; }

@@ -37,8 +37,8 @@ std::vector<std::filesystem::path> bold_font_candidates();
 inline constexpr float kBodyTextSize = 14.0f;
 
 struct UiFonts {
-    // The font files' bytes. ImGui's atlas takes a copy of each as it adds it; the regular one
-    // stays (the memo face reads the same bytes), the bold one goes once it is added.
+    // The font files' bytes, which ImGui reads glyphs from (it keeps no copy) for as long as the
+    // fonts are in use; the memo face reads the regular one too.
     std::shared_ptr<const std::vector<std::uint8_t>> regular;  // none: ImGui's own font serves
     std::shared_ptr<const std::vector<std::uint8_t>> bold;
     ImFont* main = nullptr;    // "malgun", the default font; ImGui's own one without a system font
