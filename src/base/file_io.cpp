@@ -83,7 +83,7 @@ Result<std::FILE*> open_regular_file(const fs::path& path) {
 template <typename Read>
 auto with_regular_file(const fs::path& path, Read read) -> decltype(read(nullptr)) {
     auto opened = open_regular_file(path);
-    if (!opened) return failure(opened.reason());
+    if (!opened) return opened.failure();
     std::FILE* f = *opened;
     try {
         auto r = read(f);
@@ -153,15 +153,16 @@ void keep_owner_and_permissions(const fs::path& temp, [[maybe_unused]] const fs:
     fs::permissions(temp, perms, fs::perm_options::replace, ec);
 }
 
-bool replace(const fs::path& from, const fs::path& to, std::error_code& ec) {
+Status replace(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
 #ifdef _WIN32
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
     ec = std::error_code(static_cast<int>(GetLastError()), std::system_category());
-    return false;
 #else
     fs::rename(from, to, ec);
-    return !ec;
+    if (!ec) return {};
 #endif
+    return failure(ec.message());
 }
 
 // Overwrites the existing file itself: the new bytes over the old ones, then the rest cut off.
@@ -252,7 +253,7 @@ void FileReader::assign_error(std::string_view text) noexcept {
 
 Result<FileReader> open_file_reader(const fs::path& path, std::uint64_t max_bytes) {
     auto opened = open_regular_file(path);
-    if (!opened) return failure(opened.reason());
+    if (!opened) return opened.failure();
     FileReader reader(*opened, 0, max_bytes);
     std::error_code ec;
     const std::uint64_t size = fs::file_size(path, ec);
@@ -268,7 +269,7 @@ Result<FileReader> open_file_reader(const fs::path& path, std::uint64_t max_byte
 Result<FileStart> read_file_start(const fs::path& path, std::uint64_t max_bytes) {
     return with_regular_file(path, [&](std::FILE* f) -> Result<FileStart> {
         auto bytes = read_up_to(f, path, max_bytes);
-        if (!bytes) return failure(bytes.reason());
+        if (!bytes) return bytes.failure();
         FileStart out;
         out.whole = bytes->size() <= max_bytes;
         if (!out.whole) bytes->resize(static_cast<std::size_t>(max_bytes));
@@ -311,11 +312,9 @@ Status write_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
         return failure("cannot write the file: " + errno_text(err, "unknown error"));
     }
     if (exists) keep_owner_and_permissions(temp, target, st.permissions());
-    if (!replace(temp, target, ec)) {
-        const std::string why = ec.message();
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return failure("cannot replace the file: " + why);
+    if (const Status replaced = replace(temp, target); !replaced) {
+        fs::remove(temp, ec);
+        return failure("cannot replace the file: " + replaced.reason());
     }
     return {};
 }
