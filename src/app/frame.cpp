@@ -44,6 +44,17 @@ FrameValues frame_values(const AppState& s, bool text_field_has_keyboard) {
 
 namespace {
 
+// Whether the frame's input may act on the picture: a key, a button, the wheel, a typed text or a
+// drop. The pointer's moves, window changes and the close request do not.
+bool input_may_act(const FrameInput& input) {
+    if (input.pressed.any() || input.dropped_path || input.wheel_y != 0.0f || input.zoom_factor != 1.0f) return true;
+    const ImGuiIO& io = ImGui::GetIO();
+    if (io.MouseWheel != 0.0f || io.MouseWheelH != 0.0f || !io.InputQueueCharacters.empty()) return true;
+    for (int b = 0; b < ImGuiMouseButton_COUNT; ++b)
+        if (io.MouseDown[b] || io.MouseReleased[b]) return true;
+    return false;
+}
+
 void carry_out(AppState& s, GuiContext& gui, const FrameRequests& r) {
     if (r.toggle_fullscreen) toggle_fullscreen(s, gui);
     if (r.open_dialog) request_action(s, gui, OpenDialogAction{});
@@ -68,6 +79,10 @@ void carry_out(AppState& s, GuiContext& gui, const FrameRequests& r) {
 }  // namespace
 
 void update(AppState& s, GuiContext& gui, const FrameInput& input, Vec2 window_size) {
+    // A shown picture whose whole working image is still being decoded: taken once it is there,
+    // and waited for before any input that may act on it.
+    settle_shown_picture(s, gui, input_may_act(input));
+
     // A theme switched in the last frame gets its style now, before anything is laid out.
     if (s.theme_style_stale) {
         apply_theme(s.dark_mode);

@@ -14,6 +14,7 @@
 #include "base/geometry.h"
 #include "base/gesture.h"
 #include "base/gui_context.h"
+#include "base/pending_picture.h"
 #include "base/picture.h"
 #include "base/preload_cache.h"
 
@@ -103,6 +104,10 @@ struct LoadedImage {
     // The texture is a copy scaled down to the display bound; the view has it replaced by the
     // full picture once the zoom draws the picture larger than the texture.
     bool texture_reduced = false;
+    // While the texture comes from a reduced decode and the whole working image is still being
+    // decoded: its slot. `image` is empty until then; `width` and `height` are the whole
+    // picture's from the start. See `settle_shown_picture` (document/loader.h).
+    std::shared_ptr<PendingPicture> pending{};
 };
 
 struct MemoDrag {
@@ -171,6 +176,9 @@ struct AppState {
     std::optional<PendingAction> pending_action;
     std::optional<Annotation> active_edit;
     std::shared_ptr<PreloadCache> preload_cache;
+    // The picture that start-up decodes while the window opens, until the load that shows it
+    // takes it.
+    std::shared_ptr<PendingPicture> early_picture;
     Vec2 pan;
     Vec2 window_size{1280.0f, 820.0f};
     std::optional<CropSelection> crop_selection;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/picture.h"
@@ -72,6 +73,15 @@ bool reserve_decode_memory(std::uint64_t bytes);
 
 // A decoded picture (never empty), or why the file gave none.
 using DecodeResult = Result<Picture>;
+
+// A JPEG's bytes decoded straight to a reduced size by the decoder's scaled inverse DCT (1/8,
+// 1/4 or 1/2 of each side, rounded up): the smallest of them that still covers min_width x
+// min_height, or the whole picture when none does. Far quicker than the whole decode for a
+// picture much larger than the screen.
+DecodeResult decode_jpeg_reduced(const std::uint8_t* data, std::size_t size, std::uint32_t min_width,
+                                 std::uint32_t min_height);
+// The width and height a JPEG's header gives, before any orientation; none when it cannot be read.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> jpeg_stored_size(const std::uint8_t* data, std::size_t size);
 
 // Decodes the file in the format its extension names (never guessed from the content).
 DecodeResult decode_picture(const std::filesystem::path& path);

@@ -2,6 +2,7 @@
 #include <turbojpeg.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "document/codec_internal.h"
@@ -73,7 +74,22 @@ inline std::uint8_t mul255(unsigned a, unsigned b) { return static_cast<std::uin
 
 }  // namespace
 
-DecodeResult decode_jpeg(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+// The reduction (a fraction n/8 of each side, 8 being none) of the smallest picture the decoder
+// makes that still covers min_w x min_h of a w x h picture: 1/8, 1/4, 1/2 or none.
+int reduction_eighths(int w, int h, std::uint32_t min_w, std::uint32_t min_h) {
+    for (const int n : {1, 2, 4}) {
+        const auto sw = static_cast<std::uint32_t>((static_cast<std::int64_t>(w) * n + 7) / 8);
+        const auto sh = static_cast<std::uint32_t>((static_cast<std::int64_t>(h) * n + 7) / 8);
+        if (sw >= min_w && sh >= min_h) return n;
+    }
+    return 8;
+}
+
+// Decodes at n/8 of the stored size, n chosen from the stored size (n = 8: the whole picture).
+DecodeResult decode_jpeg_at(const std::uint8_t* data, std::size_t size,
+                            const std::function<int(int, int)>& eighths_for) {
     TjHandle tj(tjInitDecompress());
     if (!tj) return decode_failure(tj_error(nullptr));
     int w = 0, h = 0, subsamp = 0, colorspace = 0;
@@ -95,6 +111,11 @@ DecodeResult decode_jpeg(const std::uint8_t* data, std::size_t size) {
     const bool grey = colorspace == TJCS_GRAY;
     const int format = cmyk ? TJPF_CMYK : grey ? TJPF_GRAY : TJPF_RGB;
     const std::size_t decoded_channels = cmyk ? 4 : grey ? 1 : 3;
+    const int eighths = w > 0 && h > 0 ? eighths_for(w, h) : 8;
+    if (eighths != 8) {
+        w = static_cast<int>((static_cast<std::int64_t>(w) * eighths + 7) / 8);
+        h = static_cast<int>((static_cast<std::int64_t>(h) * eighths + 7) / 8);
+    }
     if (const Status fits = check_decoded_size(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h),
                                                decoded_channels);
         !fits)
@@ -103,6 +124,7 @@ DecodeResult decode_jpeg(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * decoded_channels);
     // Damaged or cut-off data that libjpeg can still get through (it fills what is missing)
     // comes back as a warning: the picture is shown as far as it goes, as other viewers do.
+    // Given a smaller size, the decoder scales its inverse DCT down to it.
     if (tjDecompress2(tj.get(), data, static_cast<unsigned long>(size), pixels.data(), w, 0, h, format,
                       TJFLAG_LIMITSCANS) != 0 &&
         tjGetErrorCode(tj.get()) != TJERR_WARNING)
@@ -134,6 +156,12 @@ DecodeResult decode_jpeg(const std::uint8_t* data, std::size_t size) {
                           PixelLayout::Rgb, SampleType::U8);
 }
 
+}  // namespace
+
+DecodeResult decode_jpeg(const std::uint8_t* data, std::size_t size) {
+    return decode_jpeg_at(data, size, [](int, int) { return 8; });
+}
+
 Status encode_jpeg(const RgbaImage& image, std::vector<std::uint8_t>& out) {
     if (image.width > 65535 || image.height > 65535)
         return failure("picture too large for JPEG: " + size_text(image.width, image.height));
@@ -161,3 +189,30 @@ Status encode_jpeg(const RgbaImage& image, std::vector<std::uint8_t>& out) {
 }
 
 }  // namespace pelmora::codec_detail
+
+namespace pelmora {
+
+using namespace codec_detail;
+
+DecodeResult decode_jpeg_reduced(const std::uint8_t* data, std::size_t size, std::uint32_t min_width,
+                                 std::uint32_t min_height) {
+    if (!data || size == 0) return decode_failure("the file is empty");
+    return catching_failures([&] {
+        return decode_jpeg_at(data, size,
+                              [&](int w, int h) { return reduction_eighths(w, h, min_width, min_height); });
+    });
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> jpeg_stored_size(const std::uint8_t* data, std::size_t size) {
+    if (!data || size == 0) return std::nullopt;
+    TjHandle tj(tjInitDecompress());
+    if (!tj) return std::nullopt;
+    int w = 0, h = 0, subsamp = 0, colorspace = 0;
+    if (tjDecompressHeader3(tj.get(), data, static_cast<unsigned long>(size), &w, &h, &subsamp, &colorspace) != 0 &&
+        tjGetErrorCode(tj.get()) != TJERR_WARNING)
+        return std::nullopt;
+    if (w <= 0 || h <= 0) return std::nullopt;
+    return std::pair{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
+}
+
+}  // namespace pelmora

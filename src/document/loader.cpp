@@ -10,6 +10,7 @@
 #include "document/codec.h"
 #include "document/edit_history.h"
 #include "document/exif.h"
+#include "document/first_picture.h"
 #include "document/preload.h"
 #include "document/raster.h"
 
@@ -65,8 +66,15 @@ Texture upload_first_texture(GuiContext& gui, const std::string& name, const Pre
     return upload_picture_texture(gui, name, pixels.empty() ? prepared.image : pixels);
 }
 
-// Decodes (or takes from the cache), uploads and shows one file. `index` is the entry of
-// `image_list` it stands for, none when the shown file is reloaded outside the list.
+// The picture that start-up decodes early, when it is this path's: taken out of the state.
+std::shared_ptr<PendingPicture> take_early_picture(AppState& state, const fs::path& path) {
+    if (!state.early_picture || state.early_picture->path != path) return nullptr;
+    return std::exchange(state.early_picture, nullptr);
+}
+
+// Decodes (or takes from the cache or from start-up's early decode), uploads and shows one file.
+// `index` is the entry of `image_list` it stands for, none when the shown file is reloaded
+// outside the list.
 bool show_file(AppState& state, GuiContext& gui, const fs::path& path, std::optional<std::size_t> index) {
     std::error_code ec;
     const std::uintmax_t bytes = fs::file_size(path, ec);
@@ -74,7 +82,24 @@ bool show_file(AppState& state, GuiContext& gui, const fs::path& path, std::opti
 
     if (!state.preload_cache) state.preload_cache = std::make_shared<PreloadCache>();
     const DisplayBound bound = display_bound(*state.preload_cache);
-    std::optional<PreparedImage> prepared = take_cached_image(*state.preload_cache, path);
+    std::optional<PreparedImage> prepared;
+    // A first look from a reduced decode: the whole picture's size, and the slot it arrives in.
+    std::shared_ptr<PendingPicture> pending;
+    std::uint32_t whole_width = 0, whole_height = 0;
+    if (std::shared_ptr<PendingPicture> early = take_early_picture(state, path)) {
+        Result<FirstLook> look = take_first_look(*early);
+        if (!look) {
+            state.status = load_failure(path, look.reason());
+            return false;
+        }
+        prepared = std::move(look->prepared);
+        if (look->reduced) {
+            pending = std::move(early);
+            whole_width = look->width;
+            whole_height = look->height;
+        }
+    }
+    if (!prepared) prepared = take_cached_image(*state.preload_cache, path);
     // A decode here reserves its memory in the cache's budget, given back once it is shown.
     DecodeReservation memory(*state.preload_cache, std::nullopt);
     if (!prepared) {
@@ -92,7 +117,8 @@ bool show_file(AppState& state, GuiContext& gui, const fs::path& path, std::opti
     const std::string name = loaded_texture_name(path);
     Texture texture;
     try {
-        texture = upload_first_texture(gui, name, *prepared, bound);
+        texture = pending ? upload_picture_texture(gui, name, prepared->pixels)
+                          : upload_first_texture(gui, name, *prepared, bound);
     } catch (const std::bad_alloc&) {
     }
     if (!texture) {
@@ -101,15 +127,16 @@ bool show_file(AppState& state, GuiContext& gui, const fs::path& path, std::opti
     }
     prepared->pixels = {};  // uploaded; the working image is all that stays
 
-    const std::size_t width = prepared->image.width;
-    const std::size_t height = prepared->image.height;
-    const bool reduced = texture_below_best(texture, prepared->image, gui);
+    const std::size_t width = pending ? whole_width : prepared->image.width;
+    const std::size_t height = pending ? whole_height : prepared->image.height;
+    const bool reduced = pending || texture_below_best(texture, prepared->image, gui);
     if (index) state.current_index = *index;
     state.failed_index.reset();
     state.exif_orientation = prepared->orientation;
     release_shown_picture(state.current_image);  // the old texture goes before the new picture is kept
     state.current_image = LoadedImage{std::move(texture), std::move(prepared->image), width, height, path};
     state.current_image->texture_reduced = reduced;
+    state.current_image->pending = std::move(pending);
     reset_picture_edits(state);
     state.pan = {0.0f, 0.0f};
     state.fit_to_window = true;
@@ -127,6 +154,7 @@ bool show_file(AppState& state, GuiContext& gui, const fs::path& path, std::opti
         auto batch = preload_batch(state.image_list, *index);
         if (!batch.empty()) start_preload_worker(PreloadJob{std::move(batch), state.preload_cache});
     }
+    settle_shown_picture(state, gui, false);  // the whole picture may be there already
     return true;
 }
 
@@ -200,6 +228,28 @@ bool reload_shown_picture(AppState& state, GuiContext& gui) {
     const fs::path path = state.current_image->path;
     // The shown file's entry of the list, so the index and the status stay right.
     return show_file(state, gui, path, shown_file_entry(state));
+}
+
+void settle_shown_picture(AppState& state, GuiContext& gui, bool wait) {
+    if (!state.current_image || !state.current_image->pending) return;
+    LoadedImage& shown = *state.current_image;
+    std::optional<Result<PreparedImage>> whole = take_whole_picture(*shown.pending, wait);
+    if (!whole) return;
+    shown.pending.reset();
+    if (!*whole) {
+        // The reduced copy was shown, but the whole picture cannot be had: the load failed.
+        const fs::path path = shown.path;
+        const std::optional<std::size_t> entry = shown_file_entry(state);
+        release_shown_picture(state.current_image);
+        clear_document(state);
+        state.failed_index = entry;
+        state.status = load_failure(path, whole->reason());
+        gui.set_title(kWindowTitle);
+        return;
+    }
+    shown.image = std::move((*whole)->image);
+    shown.width = shown.image.width;
+    shown.height = shown.image.height;
 }
 
 void revert_to_file(AppState& state, GuiContext& gui) {

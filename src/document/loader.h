@@ -54,6 +54,13 @@ std::optional<std::size_t> shown_file_entry(const AppState& state);
 // nothing else; an index past the end changes nothing.
 void load_image(AppState& state, GuiContext& gui, std::size_t index);
 
+// While the shown picture's whole working image is still being decoded (its texture came from a
+// reduced decode, see document/first_picture.h): takes the whole picture once it has arrived,
+// waiting for it when `wait`. Everything that works on the working image calls this with `wait`
+// first. A decode that failed after all makes it a failed load: the document is cleared, the
+// status says "불러오기 실패 ({}): {}" and the title is the program's own again.
+void settle_shown_picture(AppState& state, GuiContext& gui, bool wait);
+
 // Loads the shown file again (by the path it was loaded from); true when it was shown afresh.
 bool reload_shown_picture(AppState& state, GuiContext& gui);
 

@@ -133,6 +133,12 @@ bool upgrade_texture_for_zoom(AppState& state, GuiContext& gui, float drawn_w, f
     const bool larger = drawn_w > static_cast<float>(shown.texture.width()) + 1.0f ||
                         drawn_h > static_cast<float>(shown.texture.height()) + 1.0f;
     if (!larger) return false;
+    if (shown.pending) {
+        // The whole picture is needed, but a frame without input does not wait for it: the
+        // reduced copy stays until it has arrived (input waits for it before the frame).
+        settle_shown_picture(state, gui, false);
+        if (!state.current_image || state.current_image->pending) return false;
+    }
     shown.texture_reduced = false;  // one try, whatever comes of it
     Texture full;
     try {

@@ -22,6 +22,7 @@
 #include "base/app_state.h"
 #include "base/path_text.h"
 #include "base/window_icon.h"
+#include "document/first_picture.h"
 #include "document/font_face.h"
 #include "document/preload.h"
 #include "output/clipboard.h"
@@ -233,10 +234,10 @@ void update_text_input(Program& p) {
     }
 }
 
-// Builds the application state once the window and its OpenGL context exist. `cache` holds the
-// command line's picture when it was decoded while the window opened.
+// Builds the application state once the window and its OpenGL context exist. `early` is the
+// command line's picture, being decoded since the start.
 void create_app(Program& p, const Settings& settings, const std::optional<std::filesystem::path>& initial,
-                std::shared_ptr<PreloadCache> cache, std::thread& early_decode) {
+                std::shared_ptr<PreloadCache> cache, std::shared_ptr<PendingPicture> early) {
     std::shared_ptr<const std::vector<std::uint8_t>> regular, bold;
     if (auto found = find_font(system_font_candidates())) {
         regular = found->bytes;
@@ -251,8 +252,9 @@ void create_app(Program& p, const Settings& settings, const std::optional<std::f
     if (regular) memo_face = load_shared_font_face(regular);
     p.state.emplace(make_app_state(settings, std::move(memo_face)));
     p.state->preload_cache = std::move(cache);
-    if (early_decode.joinable()) early_decode.join();
+    p.state->early_picture = std::move(early);
     if (initial) open_initial_path(*p.state, *p.gui, *initial);
+    p.state->early_picture.reset();  // not the picture shown after all
 }
 
 // The bound for pictures' first textures: the screen the window is on (the first screen before
@@ -491,24 +493,29 @@ void run_event_loop(Program& p) {
 int pelmora_main(const std::vector<std::filesystem::path>& args, const ShellHooks& hooks) {
     const auto initial = initial_path_from_args(args);
     // The picture the command line names is decoded on a thread of its own while the window and
-    // its OpenGL context are made; the load then takes it from the (new) cache.
+    // its OpenGL context are made: a reduced copy for the first texture where that is quicker,
+    // then the whole picture. The load takes it from there.
     auto cache = std::make_shared<PreloadCache>();
+    std::shared_ptr<PendingPicture> early;
     std::thread early_decode;
     if (initial) {
         if (auto first = picture_shown_first(*initial)) {
             try {
-                early_decode = std::thread([job = PreloadJob{{*first}, cache}]() mutable { preload_images(std::move(job)); });
+                early = std::make_shared<PendingPicture>(*first);
+                early_decode = std::thread([early, cache] { decode_pending_picture(*early, *cache); });
             } catch (const std::system_error&) {
-                // No thread: the load decodes the picture itself.
+                early.reset();  // no thread: the load decodes the picture itself
             }
         }
     }
     struct Joiner {
         std::thread& t;
+        std::shared_ptr<PendingPicture> early;
         ~Joiner() {
+            if (early) set_pending_bound(*early, {});  // a thread still waiting for the screen goes on
             if (t.joinable()) t.join();
         }
-    } joiner{early_decode};
+    } joiner{early_decode, early};
 
     const Settings settings = load_settings();
     const WindowOptions options = window_options(settings);
@@ -523,7 +530,9 @@ int pelmora_main(const std::vector<std::filesystem::path>& args, const ShellHook
     if (drivers.empty()) return 1;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 1;
-    publish_display_bound(*cache, window_display_bound(nullptr));  // for the early decode
+    const DisplayBound first_bound = window_display_bound(nullptr);
+    publish_display_bound(*cache, first_bound);
+    if (early) set_pending_bound(*early, first_bound);  // the early decode's reduced copy fits it
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -567,7 +576,7 @@ int pelmora_main(const std::vector<std::filesystem::path>& args, const ShellHook
     ImGui_ImplOpenGL3_Init("#version 330");
     p.gui = std::make_unique<SdlGui>(p.window);
 
-    create_app(p, settings, initial, cache, early_decode);
+    create_app(p, settings, initial, cache, std::move(early));
     run_event_loop(p);
 
     // The state's textures go while the OpenGL context still exists.

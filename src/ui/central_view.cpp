@@ -152,6 +152,7 @@ void show_image_view(AppState& s, GuiContext& gui, Painter& p, const ThemePalett
     // A texture scaled down for the first look gives way to the whole picture once it is drawn
     // larger than that texture.
     upgrade_texture_for_zoom(s, gui, g.picture.width() * f.pixels_per_point, g.picture.height() * f.pixels_per_point);
+    if (!s.current_image) return;  // its whole picture, waited for there, could not be decoded
     paint_picture(p, g, s.current_image->texture.id());
     paint_view_overlays(s, p, g, f);
 }
