@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -30,6 +31,7 @@
 #include "main/sdl_gui.h"
 #include "output/settings.h"
 #include "ui/fonts.h"
+#include "ui/painter_imgui.h"
 #include "ui/theme.h"
 
 namespace pelmora {
@@ -234,6 +236,38 @@ void update_text_input(Program& p) {
     }
 }
 
+// While the first picture is still being decoded, a frame that is never shown: a window over the
+// whole display with the interface's text and a picture texture of the kind the first one will
+// be, drawn smaller than its size. A software renderer makes its shaders for what it draws the
+// first time it draws it, which takes long; so that happens while the program would only wait,
+// not in the frame that shows the picture.
+void warm_up_renderer(SdlGui& gui, SDL_Window* window) {
+    constexpr std::uint32_t kSide = 301;
+    const std::vector<std::uint8_t> texels(kSide * kSide * 3, 0);
+    const TextureId texture = gui.upload_texture("warm_up", kSide, kSide, TexelFormat::Rgb8, texels.data());
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+    ImGui::Begin("##warm_up", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoNav |
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                     ImGuiWindowFlags_NoSavedSettings);
+    ImGui::TextUnformatted(kWindowTitle);
+    if (texture) ImGui::Image(ImTextureRef(imgui_texture(texture)), ImVec2(250, 250));
+    ImGui::End();
+    ImGui::Render();
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    glViewport(0, 0, w, h);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glFinish();
+    if (texture) gui.release_texture(texture);
+    gui.delete_released_textures();
+}
+
 // Builds the application state once the window and its OpenGL context exist. `early` is the
 // command line's picture, being decoded since the start.
 void create_app(Program& p, const Settings& settings, const std::optional<std::filesystem::path>& initial,
@@ -252,6 +286,7 @@ void create_app(Program& p, const Settings& settings, const std::optional<std::f
     if (regular) memo_face = load_shared_font_face(regular);
     p.state.emplace(make_app_state(settings, std::move(memo_face)));
     p.state->preload_cache = std::move(cache);
+    if (early && !first_look_ready(*early)) warm_up_renderer(*p.gui, p.window);
     p.state->early_picture = std::move(early);
     if (initial) open_initial_path(*p.state, *p.gui, *initial);
     p.state->early_picture.reset();  // not the picture shown after all
