@@ -6,14 +6,15 @@
 #   bench/viewer-timing.sh [-r RUNS] [-n STEPS] [-p "PEER ..."] [PELMORA_BINARY]
 #
 # PELMORA_BINARY defaults to build-release/pelmora (what ./run.sh builds). Peers default to
-# gpicview qimgv geeqie, those installed. Environment: VIEWER_TIMING (the harness folder,
+# refview (the harness's minimal Xlib viewer, from its bin folder) and gpicview qimgv geeqie,
+# those installed. Environment: VIEWER_TIMING (the harness folder,
 # default ../shared/tools/viewer-timing next to the repository), VT_WORK (its work folder, with
 # the pictures its setup.sh makes), DISPLAY_OVERRIDE (the harness's display, default :91).
 # Prints a Markdown table and the ratios of ours against each peer; raw logs go to
 # $VT_WORK/results/bench-*.log.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-runs=5 steps=10 peers="gpicview qimgv geeqie"
+runs=5 steps=10 peers="refview gpicview qimgv geeqie"
 while getopts r:n:p: o; do
   case $o in r) runs=$OPTARG;; n) steps=$OPTARG;; p) peers=$OPTARG;; *) exit 2;; esac
 done
@@ -35,7 +36,7 @@ trap '[ $started = 1 ] && "$vt/stop-x.sh" >/dev/null 2>&1 || true' EXIT
 # name|next key|command (absolute path of the binary)
 rows=("pelmora|Right|$ours")
 for p in $peers; do
-  bin=$(command -v "$p" || true)
+  if [ "$p" = refview ]; then bin="$work/bin/refview"; [ -x "$bin" ] || bin=; else bin=$(command -v "$p" || true); fi
   [ -n "$bin" ] || { echo "peer $p not installed, left out" >&2; continue; }
   key=Right; [ "$p" = geeqie ] && key=space
   rows+=("$p|$key|$bin")
@@ -53,7 +54,10 @@ for row in "${rows[@]}"; do
     echo "$name $tag: $r" >&2
     line="$line $tag:$r"
   done
-  r=$("$vt/page.sh" -K "$key" -N "$steps" -i 3 -l "$work/results/bench-$stamp-$name-page.log" -- "$bin" img/folder/p01.jpg </dev/null)
+  # The reference viewer pages through the files it is given; the others list the folder.
+  if [ "$name" = refview ]; then files=$(cd "$work" && echo img/folder/p*.jpg); else files=img/folder/p01.jpg; fi
+  # shellcheck disable=SC2086
+  r=$("$vt/page.sh" -K "$key" -N "$steps" -i 3 -l "$work/results/bench-$stamp-$name-page.log" -- "$bin" $files </dev/null)
   echo "$name page: $r" >&2
   echo "$line page:$r" >> "$sum"
 done
