@@ -28,7 +28,7 @@ struct Job {
     const PrintSettings* settings = nullptr;
     std::vector<std::uint8_t> bitmap;
     cairo_surface_t* surface = nullptr;
-    std::optional<std::string> error;
+    Status drawn;  // failed once a page could not be drawn
 
     ~Job() {
         if (surface) cairo_surface_destroy(surface);
@@ -36,7 +36,7 @@ struct Job {
 };
 
 void stop(GtkPrintOperation* op, Job& job, const char* text) {
-    job.error = text;
+    job.drawn = failure(text);
     gtk_print_operation_cancel(op);
 }
 
@@ -77,7 +77,7 @@ bool prepare_surface(GtkPrintOperation* op, Job& job) {
 
 void draw_page(GtkPrintOperation* op, GtkPrintContext* context, gint, gpointer data) {
     Job& job = *static_cast<Job*>(data);
-    if (job.error || !prepare_surface(op, job)) return;
+    if (!job.drawn || !prepare_surface(op, job)) return;
     const RgbaImage& image = *job.image;
 
     cairo_t* cr = gtk_print_context_get_cairo_context(context);
@@ -153,8 +153,8 @@ PrintResult native_print_image(const RgbaImage& image, std::string_view job_name
     const GtkPrintOperationResult result =
         gtk_print_operation_run(op, GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG, nullptr, &error);
     PrintResult answer = PrintEnd::Cancelled;
-    if (job.error) {
-        answer = failure(*job.error);
+    if (!job.drawn) {
+        answer = job.drawn.failure();
     } else if (result == GTK_PRINT_OPERATION_RESULT_ERROR) {
         answer = failure(std::string("인쇄 실패: ") + (error && error->message ? error->message : ""));
     } else if (result == GTK_PRINT_OPERATION_RESULT_APPLY) {
