@@ -131,6 +131,8 @@ TEST_F(DecodeStepsTest, ReducedFirstLookOnlyForAJpegPastTheBound) {
         EXPECT_EQ(look->height, 300u) << c.name;
         EXPECT_EQ(look->prepared.pixels.width, c.look_w) << c.name;
         EXPECT_EQ(look->prepared.pixels.height, c.look_h) << c.name;
+        // A reduced copy goes up as the scaled-down copies of other pictures do, four bytes a pixel.
+        if (c.reduced) EXPECT_EQ(look->prepared.pixels.layout, PixelLayout::Rgba) << c.name;
         for (const auto& q : kQuadrants)
             expect_close_colours(colour_at(look->prepared.pixels, q[0], q[1]),
                                  colour_at(testing::make_quadrant_picture(400, 300), q[0], q[1]), c.name);

@@ -45,6 +45,9 @@ bool publish_reduced_look(PendingPicture& pending, const std::vector<std::uint8_
     look.orientation = orientation;
     const Picture upright = apply_exif_orientation(std::move(*reduced), orientation);
     look.pixels = display_pixels(upright, bound);
+    // Four bytes a pixel, as the scaled-down first textures of other pictures are: a renderer
+    // that makes a shader for each kind of texture then has made the one paging needs, too.
+    if (!look.pixels.empty() && look.pixels.layout != PixelLayout::Rgba) look.pixels = to_rgba8(look.pixels);
     if (look.pixels.empty()) return false;
     publish_first_look(pending, std::move(look), w, h);
     return true;

@@ -243,8 +243,8 @@ void update_text_input(Program& p) {
 // not in the frame that shows the picture.
 void warm_up_renderer(SdlGui& gui, SDL_Window* window) {
     constexpr std::uint32_t kSide = 301;
-    const std::vector<std::uint8_t> texels(kSide * kSide * 3, 0);
-    const TextureId texture = gui.upload_texture("warm_up", kSide, kSide, TexelFormat::Rgb8, texels.data());
+    const std::vector<std::uint8_t> texels(kSide * kSide * 4, 0);
+    const TextureId texture = gui.upload_texture("warm_up", kSide, kSide, TexelFormat::Rgba8, texels.data());
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
