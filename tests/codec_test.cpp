@@ -15,6 +15,14 @@
 #include <set>
 #include <thread>
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#endif
+
 #include "document/codec_internal.h"
 #include "support/picture_fixtures.h"
 
@@ -944,6 +952,67 @@ TEST(CodecDecodePng, QuickReaderGivesWhatLibpngGives) {
     }
     EXPECT_GT(compared_failures, 100);
 }
+
+// The quick reader hands rows between its two threads through a ring of rows; for a very wide
+// picture the ring holds fewer rows (and never more than the picture has), and every height
+// around its size must still come through whole: the ring's wrap, a picture shorter than one
+// hand-over batch, and one row.
+TEST(CodecDecodePng, QuickReaderTakesVeryWidePicturesOfFewRows) {
+    struct Case {
+        std::uint32_t width, height;
+        PixelLayout layout;
+    };
+    const Case cases[] = {
+        {1000000, 1, PixelLayout::Rgba},  {1000000, 15, PixelLayout::Gray}, {1000000, 16, PixelLayout::Gray},
+        {1000000, 17, PixelLayout::Gray}, {1000000, 33, PixelLayout::Gray}, {300000, 57, PixelLayout::Gray},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+        const Picture p = testing::make_picture(c.width, c.height, c.layout);
+        const auto png = testing::png_bytes(p);
+        ASSERT_FALSE(png.empty());
+        const DecodeResult r = decode_picture_bytes(png.data(), png.size(), ImageFormat::Png);
+        ASSERT_TRUE(r.ok()) << r.reason();
+        EXPECT_EQ(bytes_of(*r), bytes_of(p));
+    }
+}
+
+#if !defined(_WIN32)
+// The data segment this process uses now, from /proc/self/status; 0 when it cannot be read.
+static std::uint64_t data_segment_bytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmData:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+    return 0;
+}
+
+// A few kilobytes of PNG for a picture of one very wide row: the reader's memory stays near the
+// picture's own 4 MB (its row ring once took 256 rows whatever the height: a gigabyte here).
+TEST(CodecDecodePng, AVeryWideRowTakesMemoryNearItsOwnSize) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's own mappings count against the data limit";
+#else
+    const Picture p = testing::make_picture(1000000, 1, PixelLayout::Rgba);
+    const auto png = testing::png_bytes(p);
+    ASSERT_FALSE(png.empty());
+    const std::uint64_t used = data_segment_bytes();
+    ASSERT_GT(used, 0u);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit limit{used + (256u << 20), used + (256u << 20)};
+        if (::setrlimit(RLIMIT_DATA, &limit) != 0) ::_exit(3);
+        const DecodeResult r = decode_picture_bytes(png.data(), png.size(), ImageFormat::Png);
+        ::_exit(r.ok() && bytes_of(*r) == bytes_of(p) ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the decode failed within 256 MB more than the test already used";
+#endif
+}
+#endif
 
 TEST(CodecBrokenInput, SizeGuardNamesTheSize) {
     FixtureDir dir;

@@ -243,12 +243,21 @@ bool unfilter_row(std::size_t bpp, std::uint8_t filter, std::uint8_t* row, const
 }
 
 // The rows between the inflating thread and the one that undoes the filters: `slots` rows of a
-// filter byte and the row's bytes, filled in order and taken in order.
+// filter byte and the row's bytes, filled in order and taken in order. The ring holds up to
+// kMaxSlots rows and about kMaxBytes, never fewer than kBatch rows (rows are handed over kBatch
+// at a time, so a smaller ring would wait for itself) and never more rows than the picture has:
+// a very wide picture of few rows needs no more than its own size.
 struct PngRowRing {
-    static constexpr std::size_t kSlots = 256;
+    static constexpr std::size_t kMaxSlots = 256;
+    static constexpr std::size_t kMaxBytes = 16u << 20;
     static constexpr std::size_t kBatch = 16;  // rows handed over at a time
+    static std::size_t slots_for(std::size_t stride, std::uint32_t height) {
+        const std::size_t by_bytes = std::max<std::size_t>(kBatch, kMaxBytes / stride);
+        return std::min<std::size_t>({kMaxSlots, by_bytes, height});
+    }
     std::vector<std::uint8_t> bytes;
     std::size_t stride = 0;
+    std::size_t slots = 0;
     // Under `mutex`; `changed` is signalled whenever one of them changes.
     std::mutex mutex;
     std::condition_variable changed;
@@ -263,7 +272,7 @@ struct PngRowRing {
         }
         changed.notify_all();
     }
-    std::uint8_t* slot(std::uint64_t row) { return bytes.data() + (row % kSlots) * stride; }
+    std::uint8_t* slot(std::uint64_t row) { return bytes.data() + (row % slots) * stride; }
 };
 
 // Undoes the filters of `height` rows as they arrive, into `out` (rows of `row_bytes`).
@@ -362,7 +371,8 @@ std::optional<DecodeResult> decode_png_quick(PngByteSource& src, std::uint64_t f
     std::vector<std::uint8_t> pixels(row_bytes * height);
     PngRowRing ring;
     ring.stride = row_bytes + 1;
-    ring.bytes.resize(ring.stride * PngRowRing::kSlots);
+    ring.slots = PngRowRing::slots_for(ring.stride, height);
+    ring.bytes.resize(ring.stride * ring.slots);
     ZStream zs;
     if (inflateInit(&zs.z) != Z_OK) return std::nullopt;
     zs.ready = true;
@@ -418,9 +428,9 @@ std::optional<DecodeResult> decode_png_quick(PngByteSource& src, std::uint64_t f
         if (zs.z.avail_in == 0 && !refill()) return std::nullopt;
         // Room in the ring: wait while the filter thread is a whole ring behind.
         if (row_filled == 0) {
-            if (row >= known_taken + PngRowRing::kSlots) {
+            if (row >= known_taken + ring.slots) {
                 std::unique_lock lock(ring.mutex);
-                ring.changed.wait(lock, [&] { return row < ring.taken + PngRowRing::kSlots; });
+                ring.changed.wait(lock, [&] { return row < ring.taken + ring.slots; });
                 if (ring.bad_filter) return std::nullopt;
                 known_taken = ring.taken;
             }
