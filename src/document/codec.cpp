@@ -77,16 +77,14 @@ DecodeResult decode_picture_bytes(const std::uint8_t* data, std::size_t size, Im
 DecodeResult decode_picture(const fs::path& path) {
     const auto format = format_for_path(path);
     if (!format) return decode_failure(extension_error(path));
-    // Larger files than any picture we accept could come from are refused.
-    constexpr std::uint64_t kMaxFileBytes = kMaxDecodedBytes + kMaxDecodedBytes / 8;
     if (*format == ImageFormat::Png) {
         // Decoded as it is read: the file's bytes are never all in memory.
-        auto file = open_file_reader(path, kMaxFileBytes);
+        auto file = open_file_reader(path, kMaxPictureFileBytes);
         if (!file) return file.failure();
         if (file->size() == 0) return decode_failure("the file is empty");
         return catching_failures([&] { return decode_png_file(*file); });
     }
-    const auto bytes = read_file(path, kMaxFileBytes);
+    const auto bytes = read_file(path, kMaxPictureFileBytes);
     if (!bytes) return bytes.failure();
     return decode_picture_bytes(bytes->data(), bytes->size(), *format);
 }

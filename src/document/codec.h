@@ -45,6 +45,8 @@ std::optional<ImageFormat> format_for_path(const std::filesystem::path& path);
 // Largest decoded picture the program accepts, in bytes of its own layout. A picture whose
 // header promises more is refused before anything is allocated.
 inline constexpr std::uint64_t kMaxDecodedBytes = 1ull << 30;
+// Larger files than any picture we accept could come from are refused before they are read.
+inline constexpr std::uint64_t kMaxPictureFileBytes = kMaxDecodedBytes + kMaxDecodedBytes / 8;
 
 // Memory for pictures being decoded. While a gate is set on a thread, every decode on it asks
 // the gate for the bytes of each picture-sized buffer before allocating it; the gate may wait

@@ -74,9 +74,8 @@ void decode_in_steps(PendingPicture& pending) {
         publish_decoded(pending, std::move(decoded), orientation, false);
         return;
     }
-    // Read once for both decodes. Larger files than any picture we accept could come from are
-    // refused, as any load does.
-    const auto bytes = read_file(pending.path, kMaxDecodedBytes + kMaxDecodedBytes / 8);
+    // Read once for both decodes, with the cap any load reads with.
+    const auto bytes = read_file(pending.path, kMaxPictureFileBytes);
     if (!bytes) {
         publish_whole(pending, bytes.failure());
         return;

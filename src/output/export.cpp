@@ -102,7 +102,7 @@ bool overwrite_file(AppState& s, GuiContext& gui) {
     EncodeOptions options;
     if (const auto format = format_for_path(target)) {
         try {
-            if (const auto read = read_file(target, kMaxDecodedBytes + kMaxDecodedBytes / 8)) {
+            if (const auto read = read_file(target, kMaxPictureFileBytes)) {
                 const std::vector<std::uint8_t>& original = *read;
                 if (holds_several_pictures(original.data(), original.size(), *format)) {
                     s.status = kWriteBackRefusedSeveralPictures;
