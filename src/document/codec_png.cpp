@@ -37,28 +37,45 @@ void png_warning_handler(png_structp, png_const_charp) {}
 
 // ---- Reading ----
 
-// Where libpng's bytes come from: the whole file in memory, or the file itself, read as it is
-// decoded (`file` set), so the file's bytes are never held all at once.
+// Where the bytes of a PNG come from: the whole file in memory, or the file itself, read as it is
+// decoded, so the file's bytes are never held all at once.
+class PngByteSource {
+public:
+    PngByteSource() = default;
+    PngByteSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    explicit PngByteSource(FileReader& file) : file_(&file) {}
+    // Up to n bytes; fewer only at the end (or on a read error).
+    std::size_t read(std::uint8_t* out, std::size_t n) {
+        if (file_) return file_->read(out, n);
+        const std::size_t got = std::min(n, size_ - pos_);
+        std::memcpy(out, data_ + pos_, got);
+        pos_ += got;
+        return got;
+    }
+    bool read_all(std::uint8_t* out, std::size_t n) { return read(out, n) == n; }
+    // Why the file could not be read; empty when its bytes simply ended.
+    std::string error() const { return file_ ? file_->error() : std::string(); }
+
+private:
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t pos_ = 0;
+    FileReader* file_ = nullptr;
+};
+
+// libpng's bytes: from the byte source, with room for the text of a read error.
 struct PngSource {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t pos;
-    FileReader* file;
+    PngByteSource bytes;
     char error[160];
 };
 
 void png_source_read(png_structp png, png_bytep out, png_size_t len) {
     auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
-    if (src->file) {
-        if (src->file->read(out, len) == len) return;
-        const std::string& why = src->file->error();
-        if (why.empty()) png_error(png, "Read Error: the file ends early");
-        std::snprintf(src->error, sizeof src->error, "Read Error: %s", why.c_str());
-        png_error(png, src->error);
-    }
-    if (len > src->size - src->pos) png_error(png, "Read Error: the file ends early");
-    std::memcpy(out, src->data + src->pos, len);
-    src->pos += len;
+    if (src->bytes.read(out, len) == len) return;
+    const std::string why = src->bytes.error();
+    if (why.empty()) png_error(png, "Read Error: the file ends early");
+    std::snprintf(src->error, sizeof src->error, "Read Error: %s", why.c_str());
+    png_error(png, src->error);
 }
 
 // The bytes the picture data inflates to: a filter byte and the packed samples of every row (of
@@ -174,28 +191,6 @@ constexpr std::uint64_t kDeflateMaxRatio = 1032;
 // result is the one libpng gives. Anything else, and anything this reader does not like (a CRC
 // or inflate error, a file cut short, a filter it does not know), is left to libpng, which reads
 // the file again from its start and gives its own result or error text.
-
-// Where the quick reader's bytes come from.
-class PngByteSource {
-public:
-    PngByteSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    explicit PngByteSource(FileReader& file) : file_(&file) {}
-    // Up to n bytes; fewer only at the end (or on a read error).
-    std::size_t read(std::uint8_t* out, std::size_t n) {
-        if (file_) return file_->read(out, n);
-        const std::size_t got = std::min(n, size_ - pos_);
-        std::memcpy(out, data_ + pos_, got);
-        pos_ += got;
-        return got;
-    }
-    bool read_all(std::uint8_t* out, std::size_t n) { return read(out, n) == n; }
-
-private:
-    const std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t pos_ = 0;
-    FileReader* file_ = nullptr;
-};
 
 std::uint32_t be32(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
@@ -532,13 +527,13 @@ DecodeResult decode_png(const std::uint8_t* data, std::size_t size) {
     PngByteSource quick(data, size);
     if (auto r = decode_png_quick(quick, size, reserved)) return std::move(*r);
     PngReadState s{};
-    s.source = {data, size, 0, nullptr, {}};
+    s.source.bytes = PngByteSource(data, size);
     return decode_png_from(s, size, reserved);
 }
 
 DecodeResult decode_png_through_libpng(const std::uint8_t* data, std::size_t size) {
     PngReadState s{};
-    s.source = {data, size, 0, nullptr, {}};
+    s.source.bytes = PngByteSource(data, size);
     return decode_png_from(s, size, false);
 }
 
@@ -550,7 +545,7 @@ DecodeResult decode_png_file(FileReader& file) {
     }
     if (!file.rewind()) return decode_failure("Read Error: " + (file.error().empty() ? std::string("the file could not be read again") : file.error()));
     PngReadState s{};
-    s.source = {nullptr, 0, 0, &file, {}};
+    s.source.bytes = PngByteSource(file);
     return decode_png_from(s, file.size(), reserved);
 }
 
