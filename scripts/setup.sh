@@ -17,7 +17,7 @@ IMGUI_DIR="$here/third_party/imgui"
 linux_packages=(
   build-essential cmake pkg-config ninja-build
   libsdl2-dev libgl-dev libturbojpeg0-dev libpng-dev libwebp-dev libtiff-dev libgif-dev
-  libfreetype-dev zlib1g-dev libgtk-3-dev libglib2.0-dev
+  libfreetype-dev zlib1g-dev libgtk-3-dev libglib2.0-dev libx11-dev libxrandr-dev libxcb1-dev libxcb-shm0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libicu-dev
   fonts-nanum fonts-dejavu-core
   xvfb xauth xdotool x11-utils imagemagick libgl1-mesa-dri mesa-utils dbus dbus-x11 xclip xdg-utils

@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <SDL_syswm.h>
 
 #include "imgui.h"
 #include "imgui_impl_opengl3.h"
@@ -29,7 +30,9 @@
 #include "output/clipboard.h"
 #include "main/event_wait.h"
 #include "main/sdl_gui.h"
+#include "app/startup_painter.h"
 #include "output/settings.h"
+#include "output/startup_display.h"
 #include "ui/fonts.h"
 #include "ui/painter_imgui.h"
 #include "ui/theme.h"
@@ -202,6 +205,7 @@ struct Program {
     SDL_Window* window = nullptr;
     SDL_GLContext gl = nullptr;
     std::unique_ptr<SdlGui> gui;
+    std::unique_ptr<StartupPainter> startup_painter;  // until the first frame is shown
     UiFonts fonts;
     std::optional<AppState> state;
     WindowPointer pointer;
@@ -338,6 +342,7 @@ void draw_frame(Program& p, const FrameInput& input) {
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     p.gui->delete_released_textures();
+    p.startup_painter.reset();
     SDL_GL_SwapWindow(p.window);
     update_text_input(p);
     if (p.hooks->after_frame && p.hooks->after_frame(*p.state)) p.hook_ended = true;
@@ -525,7 +530,22 @@ void run_event_loop(Program& p) {
 
 }  // namespace
 
+// The window system's handle of the window where it is an X11 one, for drawing into it apart
+// from the renderer.
+std::unique_ptr<NativeSurface> native_surface(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info)) return nullptr;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) return NativeSurface::open(static_cast<std::uint64_t>(info.info.x11.window));
+#endif
+    return nullptr;
+}
+
 int pelmora_main(const std::vector<std::filesystem::path>& args, const ShellHooks& hooks) {
+    // The OpenGL driver loads while the window library starts.
+    std::optional<GraphicsDriverPreload> driver_preload;
+    driver_preload.emplace();
     const auto initial = initial_path_from_args(args);
     // The picture the command line names is decoded on a thread of its own while the window and
     // its OpenGL context are made: a reduced copy for the first texture where that is quicker,
@@ -537,7 +557,12 @@ int pelmora_main(const std::vector<std::filesystem::path>& args, const ShellHook
         if (auto first = picture_shown_first(*initial)) {
             try {
                 early = std::make_shared<PendingPicture>(*first);
-                early_decode = std::thread([early, cache] { decode_pending_picture(*early, *cache); });
+                early_decode = std::thread([early, cache] {
+                    // The screen's size, where the window system tells it at once: the reduced
+                    // decode need not wait for the window library.
+                    if (auto screen = startup_screen_size()) set_pending_bound(*early, *screen);
+                    decode_pending_picture(*early, *cache);
+                });
             } catch (const std::system_error&) {
                 early.reset();  // no thread: the load decodes the picture itself
             }
@@ -585,8 +610,12 @@ int pelmora_main(const std::vector<std::filesystem::path>& args, const ShellHook
         SDL_Quit();
         return 1;
     }
+    if (early) p.startup_painter = std::make_unique<StartupPainter>(native_surface(p.window), early,
+                                                                     theme_palette(settings.dark_mode));
     p.gl = SDL_GL_CreateContext(p.window);
+    driver_preload.reset();
     if (!p.gl) {
+        p.startup_painter.reset();
         SDL_DestroyWindow(p.window);
         SDL_Quit();
         return 1;
@@ -614,6 +643,7 @@ int pelmora_main(const std::vector<std::filesystem::path>& args, const ShellHook
     create_app(p, settings, initial, cache, std::move(early));
     run_event_loop(p);
 
+    p.startup_painter.reset();
     // The state's textures go while the OpenGL context still exists.
     p.state.reset();
     set_current_ui_fonts(nullptr);

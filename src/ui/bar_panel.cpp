@@ -11,7 +11,7 @@ ScreenRect begin_bar(const char* id, BarEdge edge, float content_height, const B
                                        ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings |
                                        ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoFocusOnAppearing |
                                        ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse;
-    const float height = content_height + 2.0f * look.margin.y;
+    const float height = bar_height(content_height, look.margin);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(look.margin.x, look.margin.y));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, im_color_u32(look.fill));

@@ -17,6 +17,9 @@ struct BarLook {
     Vec2 margin;  // left and right, top and bottom
 };
 
+// The whole height of a bar whose content takes `content_height`.
+inline float bar_height(float content_height, Vec2 margin) { return content_height + 2.0f * margin.y; }
+
 // Begins the bar (always end it with `end_bar`) and returns the rectangle inside its margins.
 ScreenRect begin_bar(const char* id, BarEdge edge, float content_height, const BarLook& look);
 void end_bar();

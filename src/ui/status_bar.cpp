@@ -321,6 +321,8 @@ void show_status_bar(const AppState& s, const StatusBarColors& colors, bool has_
     }
 }
 
+float status_bar_height(float frame_height) { return bar_height(frame_height, kStatusBarMargin); }
+
 void status_bar_panel(const ThemePalette& palette, const AppState& s, bool has_picture, const StatusAction& act) {
     begin_bar("##status_bar", BarEdge::Bottom, ImGui::GetFrameHeight(),
               {palette.status_bar_fill, palette.border, kStatusBarMargin});

@@ -18,6 +18,9 @@ namespace pelmora {
 
 inline constexpr Vec2 kStatusBarMargin{12.0f, 6.0f};
 
+// The bar's whole height: one row of framed widgets `frame_height` high.
+float status_bar_height(float frame_height);
+
 // The bar's items: the right block's in the order they are laid out from the right edge, then
 // the two paging buttons of the left part.
 enum class StatusItem : std::uint8_t {

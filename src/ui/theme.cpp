@@ -105,7 +105,7 @@ void apply_theme(bool dark) {
     style.TabBarBorderSize = visuals.TabBarBorderSize;
     style.SeparatorTextBorderSize = visuals.SeparatorTextBorderSize;
     style.WindowPadding = ImVec2(14.0f, 14.0f);
-    style.FramePadding = ImVec2(8.0f, 4.0f);
+    style.FramePadding = ImVec2(kFramePadding.x, kFramePadding.y);
 }
 
 }  // namespace pelmora

@@ -8,6 +8,9 @@
 
 namespace pelmora {
 
+// The inner spacing of every framed widget (buttons, fields), left and right, top and bottom.
+inline constexpr Vec2 kFramePadding{8.0f, 4.0f};
+
 // The 18 colours of the program's own drawing, opaque. Taken afresh every frame from the mode.
 struct ThemePalette {
     Color toolbar_fill;

@@ -109,6 +109,10 @@ float toolbar_rows_height(float content_width) {
     return row.height();
 }
 
+float toolbar_height(float window_width) {
+    return bar_height(toolbar_rows_height(window_width - 2.0f * kToolbarMargin.x), kToolbarMargin);
+}
+
 CellInteraction tool_button(WrapRow& row, const ThemePalette& palette, Icon icon, const char* label, const char* badge,
                             bool selected, bool enabled, const char* hover) {
     const Vec2 at = row.place({kToolCellWidth, kToolCellHeight});

@@ -24,6 +24,9 @@ inline constexpr float kToolSeparatorHeight = 44.0f;
 inline constexpr Vec2 kToolbarSpacing{2.5f, 4.0f};
 inline constexpr Vec2 kToolbarMargin{12.0f, 6.0f};
 
+// The toolbar's whole height in a window `window_width` points wide (its rows wrap).
+float toolbar_height(float window_width);
+
 // The fixed texts of a cell; the cell's icon is its place in the row.
 struct ToolbarCell {
     Icon icon;
