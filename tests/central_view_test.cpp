@@ -53,6 +53,32 @@ TEST(CentralViewFit, FitsWithoutEnlarging) {
     }
 }
 
+// What the view and the status bar's label show in a frame: the fit of this frame's view while
+// fitting (a new picture's first frame included), else the zoom as it stands.
+TEST(CentralViewFit, TheFrameZoomIsTheFitOfThisFramesView) {
+    testing::FakeGui gui;
+    struct Row {
+        const char* name;
+        bool picture;
+        bool fit;
+        Vec2 view;
+        float zoom;
+    };
+    const Row rows[] = {
+        {"fitted: this view's fit, not the last picture's zoom", true, true, {800, 600}, 0.5f},
+        {"zoomed by hand", true, false, {800, 600}, 1.0f},
+        {"no room to fit in keeps the zoom", true, true, {0, 600}, 1.0f},
+        {"no picture", false, true, {800, 600}, 1.0f},
+    };
+    for (const Row& r : rows) {
+        AppState s;
+        if (r.picture) s.current_image = testing::stand_in_picture(gui, 1600, 1000);
+        s.fit_to_window = r.fit;
+        s.zoom = 1.0f;
+        EXPECT_FLOAT_EQ(frame_zoom(s, r.view), r.zoom) << r.name;
+    }
+}
+
 TEST(CentralViewWheel, FactorByDirectionAndCtrl) {
     struct Row {
         float wheel;

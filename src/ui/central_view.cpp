@@ -87,6 +87,12 @@ std::optional<float> fit_zoom(Vec2 view_size, float w, float h) {
     return nan_min(nan_min(view_size.x / w, view_size.y / h), 1.0f);
 }
 
+float frame_zoom(const AppState& s, Vec2 view_size) {
+    if (!s.fit_to_window || !s.current_image) return s.zoom;
+    return fit_zoom(view_size, static_cast<float>(s.current_image->width), static_cast<float>(s.current_image->height))
+        .value_or(s.zoom);
+}
+
 std::optional<float> wheel_zoom_factor(float wheel_y, bool ctrl, float pinch) {
     if (wheel_y > 0.0f) return ctrl ? kZoomStepFine : kZoomStep;
     if (wheel_y < 0.0f) return ctrl ? kZoomOutStepFine : kZoomOutStep;
@@ -128,9 +134,7 @@ void show_image_view(AppState& s, GuiContext& gui, Painter& p, const ThemePalett
     const float h = static_cast<float>(s.current_image->height);
 
     // The fit follows the view, also while a dialog is open.
-    if (s.fit_to_window) {
-        if (auto z = fit_zoom({f.area.width(), f.area.height()}, w, h)) s.zoom = *z;
-    }
+    s.zoom = frame_zoom(s, {f.area.width(), f.area.height()});
     if (!f.dialog_open) {
         if (auto factor = wheel_zoom_factor(f.wheel_y, f.ctrl, f.pinch_factor)) {
             const bool over = f.pointer.hovered && f.pointer.position;

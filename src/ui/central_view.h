@@ -42,6 +42,10 @@ ViewGeometry view_geometry(ScreenRect view, Vec2 pan, float zoom, float picture_
 // picture has no positive size (a minimised window keeps the last zoom).
 std::optional<float> fit_zoom(Vec2 view_size, float picture_w, float picture_h);
 
+// The zoom the picture is shown at in a frame whose view is `view_size`: the fit while the picture
+// is fitted to the window (and the fit has a size to work with), else the state's zoom.
+float frame_zoom(const AppState& state, Vec2 view_size);
+
 // The factor of one wheel step: by the sign of the vertical wheel, or with Ctrl and no wheel by
 // the direction of a pinch; none when there is nothing to do.
 std::optional<float> wheel_zoom_factor(float wheel_y, bool ctrl, float pinch_factor);

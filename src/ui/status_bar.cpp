@@ -7,7 +7,9 @@
 #include "base/numeric.h"
 #include "base/utf8.h"
 #include "imgui.h"
+#include "imgui_internal.h"
 #include "ui/bar_panel.h"
+#include "ui/central_view.h"
 #include "ui/fonts.h"
 
 namespace pelmora {
@@ -80,7 +82,11 @@ Measured measure(StatusItem item, const AppState& s) {
         case StatusItem::CreditSeparator:
         case StatusItem::UnsavedSeparator: return {"", kSeparatorWidth};
         case StatusItem::ZoomLabel: {
-            std::string t = zoom_label_text(s.zoom, s.fit_to_window);
+            // The zoom the view shows this frame: after a new picture (or a resize) the fit is
+            // worked out only once the view is laid out, after the bars. This bar is the last of
+            // them, so what it leaves is the view's rectangle.
+            const ImRect view = static_cast<ImGuiViewportP*>(ImGui::GetMainViewport())->GetBuildWorkRect();
+            std::string t = zoom_label_text(frame_zoom(s, {view.GetWidth(), view.GetHeight()}), s.fit_to_window);
             return {t, text_size(t.c_str(), ImGui::GetFontSize(), true).x};
         }
         case StatusItem::Badge: return {kBadgeText, text_size(kBadgeText, kBadgeSize, true).x + 2.0f * kBadgeMargin.x};
