@@ -19,18 +19,24 @@
 namespace pelmora {
 namespace {
 
-// An Xvfb of its own, 800 x 600 at 24 bits, for the life of the value.
+// An Xvfb of its own, 800 x 600 at 24 bits, for the life of the value; `shared_memory` false
+// turns off its MIT-SHM extension (as a server on another machine cannot offer it).
 class PrivateXvfb {
 public:
-    PrivateXvfb() {
+    explicit PrivateXvfb(bool shared_memory) {
         int fds[2];
         if (pipe(fds) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            if (shared_memory) {
+                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                       static_cast<char*>(nullptr));
+            } else {
+                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                       "-extension", "MIT-SHM", static_cast<char*>(nullptr));
+            }
             _exit(127);
         }
         close(fds[1]);
@@ -60,8 +66,11 @@ private:
     std::string display_;
 };
 
-TEST(StartupDisplayLinux, ScreenSizeAndAWindowDrawnIntoStraight) {
-    PrivateXvfb xvfb;
+// With and without the server's shared memory: the frame goes through it or through the socket.
+class StartupDisplayLinux : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StartupDisplayLinux, ScreenSizeAndAWindowDrawnIntoStraight) {
+    PrivateXvfb xvfb(GetParam());
     if (xvfb.display().empty()) GTEST_SKIP() << "no Xvfb to run against";
     testing::ScopedEnv display("DISPLAY", xvfb.display().c_str());
 
@@ -106,7 +115,9 @@ TEST(StartupDisplayLinux, ScreenSizeAndAWindowDrawnIntoStraight) {
     xcb_disconnect(c);
 }
 
-TEST(StartupDisplayLinux, NothingWithoutAnXDisplay) {
+INSTANTIATE_TEST_SUITE_P(SharedMemory, StartupDisplayLinux, ::testing::Bool());
+
+TEST(StartupDisplayLinuxNoDisplay, NothingWithoutAnXDisplay) {
     testing::ScopedEnv display("DISPLAY", nullptr);
     EXPECT_FALSE(startup_screen_size());
     EXPECT_EQ(NativeSurface::open(0x200001), nullptr);
