@@ -422,6 +422,15 @@ TEST_F(CentralViewPicture, DragPansAndEndsTheFit) {
     // Every frame of the drag adds its movement, the frame that starts the drag included.
     EXPECT_EQ(s.pan, (Vec2{60, -30}));
     EXPECT_FALSE(s.fit_to_window);
+
+    // A slow drag (3 points a frame) is recognised only past the click distance; the picture
+    // then catches up, so the point pressed stays under the pointer.
+    s.pan = {};
+    run(frame(Vec2{500, 360}));
+    run(frame(Vec2{500, 360}, {true, false, false}));
+    for (int i = 1; i <= 10; ++i) run(frame(Vec2{500.0f + 3.0f * static_cast<float>(i), 360}, {true, false, false}));
+    run(frame(Vec2{530, 360}));
+    EXPECT_EQ(s.pan, (Vec2{30, 0}));
 }
 
 TEST_F(CentralViewPicture, PenPansOnlyWithTheOtherButtons) {

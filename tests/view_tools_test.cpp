@@ -188,6 +188,48 @@ TEST_F(ToolInput, EachDrawingToolMakesItsMarkOnRelease) {
     }
 }
 
+// A drag is told from a click only once the pointer has moved the click distance; a quick drag
+// still starts its mark (or selection) where the button went down, not where it was recognised.
+TEST_F(ToolInput, AQuickDragStartsWhereTheButtonWentDown) {
+    const Vec2 a{10, 10}, b{40, 30};
+    s.stamp_source = Vec2{60, 60};
+    const Tool tools[] = {Tool::Pen, Tool::Line, Tool::Rect, Tool::Mosaic, Tool::Crop, Tool::Stamp};
+    for (const Tool tool : tools) {
+        SCOPED_TRACE(static_cast<int>(tool));
+        s.edits.clear();
+        s.crop_selection.reset();
+        s.tool = tool;
+        frame_at(screen(a), false);
+        frame_at(screen(a), true);
+        // 6 pixels (12 points at this zoom) a frame: the drag is recognised on the first move.
+        for (int i = 1; i <= 5; ++i) move({a.x + (b.x - a.x) * i / 5.0f, a.y + (b.y - a.y) * i / 5.0f});
+        if (tool == Tool::Crop) {
+            ASSERT_TRUE(s.crop_selection.has_value());
+            EXPECT_EQ(s.crop_selection->start, a);
+            EXPECT_EQ(s.crop_selection->end, b);
+        }
+        release(b);
+        if (tool == Tool::Crop) continue;
+        ASSERT_EQ(s.edits.size(), 1u);
+        std::visit(
+            [&](const auto& mark) {
+                using T = std::decay_t<decltype(mark)>;
+                if constexpr (std::is_same_v<T, FreehandMark> || std::is_same_v<T, MosaicMark> ||
+                              std::is_same_v<T, StampMark>) {
+                    ASSERT_FALSE(mark.points.empty());
+                    EXPECT_EQ(mark.points.front(), a);
+                    EXPECT_EQ(mark.points.back(), b);
+                } else if constexpr (std::is_same_v<T, LineMark> || std::is_same_v<T, RectMark>) {
+                    EXPECT_EQ(mark.start, a);
+                    EXPECT_EQ(mark.end, b);
+                } else {
+                    FAIL();
+                }
+            },
+            s.edits[0]);
+    }
+}
+
 TEST_F(ToolInput, APressStartsOnTheEdgeButNotOutside) {
     s.tool = Tool::Pen;
     press_screen(g.picture.max);  // the bottom-right corner itself
@@ -623,7 +665,9 @@ TEST(ToolInputInTheView, DraggingAMemoDoesNotPan) {
     frame({525, 415}, false);
     EXPECT_EQ(s.pan, (Vec2{}));
     EXPECT_TRUE(s.fit_to_window);
-    EXPECT_EQ(std::get<TextMemoMark>(s.edits[0]).position, (Vec2{110, 60}));
+    // The memo moved with the whole drag, from the press on: the point grabbed stays under the
+    // pointer.
+    EXPECT_EQ(std::get<TextMemoMark>(s.edits[0]).position, (Vec2{120, 60}));
 }
 
 }  // namespace

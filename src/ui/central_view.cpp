@@ -123,6 +123,20 @@ bool drag_pans(Tool tool, const PointerGestures& pointer, bool memo_being_dragge
     }
 }
 
+Vec2 pan_movement(Tool tool, const PointerGestures& pointer) {
+    // In the frame a drag starts, the pointer has moved from the press by the click distance or
+    // more, in frames that did not pan yet: the picture catches up with the whole movement, so
+    // the point pressed stays under the pointer.
+    for (std::size_t i = 0; i < kPointerButtonCount; ++i) {
+        const auto button = static_cast<PointerButton>(i);
+        const ButtonGesture& b = pointer[button];
+        const bool pans = tool == Tool::View || button != PointerButton::Primary;
+        if (pans && b.drag_started && pointer.position)
+            return {pointer.position->x - b.press_position.x, pointer.position->y - b.press_position.y};
+    }
+    return pointer.delta;
+}
+
 void show_image_view(AppState& s, GuiContext& gui, Painter& p, const ThemePalette& palette, const ViewFrame& f,
                      bool& display_needs_rebuild) {
     p.rect(f.area, 0.0f, palette.canvas_fill, {});
@@ -147,7 +161,8 @@ void show_image_view(AppState& s, GuiContext& gui, Painter& p, const ThemePalett
     if (!f.dialog_open) {
         // A press that grabs a memo drags the memo from its first frame on, not the picture.
         if (drag_pans(s.tool, f.pointer, s.memo_drag.has_value() || press_grabs_memo(s, g, f))) {
-            s.pan = {s.pan.x + f.pointer.delta.x, s.pan.y + f.pointer.delta.y};
+            const Vec2 d = pan_movement(s.tool, f.pointer);
+            s.pan = {s.pan.x + d.x, s.pan.y + d.y};
             s.fit_to_window = false;
         }
         handle_view_input(s, g, f, display_needs_rebuild);

@@ -57,6 +57,10 @@ void apply_zoom_step(AppState& state, float factor, ScreenRect view, std::option
 // Whether this frame's drags pan the picture with this tool.
 bool drag_pans(Tool tool, const PointerGestures& pointer, bool memo_being_dragged);
 
+// How far a panning drag moves the picture in this frame: the pointer's movement since the last
+// frame, or in the frame the drag starts, its whole movement since the press.
+Vec2 pan_movement(Tool tool, const PointerGestures& pointer);
+
 // One frame of the view's input.
 struct ViewFrame {
     ScreenRect area;            // the view's rectangle on screen
