@@ -4,6 +4,8 @@
 
 #include <clocale>
 
+#include "base/app_state.h"
+
 namespace pelmora {
 namespace {
 
@@ -17,6 +19,9 @@ int& gtk_state() {
 bool gtk_ready() {
     int& state = gtk_state();
     if (state == 0) {
+        // The dialogs GTK opens for the program (no title of their own is set) show the
+        // program's name rather than its executable's.
+        g_set_application_name(kWindowTitle);
         state = gtk_init_check(nullptr, nullptr) ? 1 : -1;
         std::setlocale(LC_NUMERIC, "C");
     }
