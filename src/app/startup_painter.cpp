@@ -63,6 +63,8 @@ void StartupPainter::run() {
     {
         std::unique_lock lock(pending_->mutex);
         pending_->changed.wait(lock, [&] { return stop_ || pending_->first_look.has_value(); });
+        // A failure stands for no picture, and also for a look the loader has already taken
+        // (the renderer's first frame is then near).
         if (stop_ || !*pending_->first_look) return;
         const PreparedImage& first = **pending_->first_look;
         const bool reduced = first.image.empty();
@@ -71,7 +73,7 @@ void StartupPainter::run() {
         whole_w = pending_->width;
         whole_h = pending_->height;
     }
-    if (look.empty()) return;  // already taken: the first frame is near
+    if (look.empty()) return;
 
     NativeSurface::Size shown;
     bool again = true;

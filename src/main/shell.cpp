@@ -21,6 +21,7 @@
 
 #include "app/frame.h"
 #include "app/startup.h"
+#include "app/startup_painter.h"
 #include "base/app_state.h"
 #include "base/path_text.h"
 #include "base/window_icon.h"
@@ -30,7 +31,6 @@
 #include "output/clipboard.h"
 #include "main/event_wait.h"
 #include "main/sdl_gui.h"
-#include "app/startup_painter.h"
 #include "output/settings.h"
 #include "output/startup_display.h"
 #include "ui/fonts.h"
@@ -528,8 +528,6 @@ void run_event_loop(Program& p) {
     }
 }
 
-}  // namespace
-
 // The window system's handle of the window where it is an X11 one, for drawing into it apart
 // from the renderer.
 std::unique_ptr<NativeSurface> native_surface(SDL_Window* window) {
@@ -542,10 +540,11 @@ std::unique_ptr<NativeSurface> native_surface(SDL_Window* window) {
     return nullptr;
 }
 
+}  // namespace
+
 int pelmora_main(const std::vector<std::filesystem::path>& args, const ShellHooks& hooks) {
     // The OpenGL driver loads while the window library starts.
-    std::optional<GraphicsDriverPreload> driver_preload;
-    driver_preload.emplace();
+    std::optional<GraphicsDriverPreload> driver_preload{std::in_place};
     const auto initial = initial_path_from_args(args);
     // The picture the command line names is decoded on a thread of its own while the window and
     // its OpenGL context are made: a reduced copy for the first texture where that is quicker,

@@ -111,16 +111,28 @@ void apply_zoom_step(AppState& s, float factor, ScreenRect view, std::optional<V
     s.pan = {s.pan.x - k * (pointer->x - c.x), s.pan.y - k * (pointer->y - c.y)};
 }
 
-bool drag_pans(Tool tool, const PointerGestures& pointer, bool memo_being_dragged) {
+namespace {
+
+// Whether a drag of this button pans the picture with this tool: every button with the view
+// tool, none with the memo tool and the eraser, the middle and secondary buttons with the others.
+bool button_pans(Tool tool, PointerButton button) {
     switch (tool) {
-        case Tool::View:
-            return pointer.any_dragging() && !memo_being_dragged;
+        case Tool::View: return true;
         case Tool::TextMemo:
-        case Tool::Eraser:
-            return false;
-        default:
-            return pointer[PointerButton::Middle].dragging || pointer[PointerButton::Secondary].dragging;
+        case Tool::Eraser: return false;
+        default: return button != PointerButton::Primary;
     }
+}
+
+}  // namespace
+
+bool drag_pans(Tool tool, const PointerGestures& pointer, bool memo_being_dragged) {
+    if (tool == Tool::View && memo_being_dragged) return false;
+    for (std::size_t i = 0; i < kPointerButtonCount; ++i) {
+        const auto button = static_cast<PointerButton>(i);
+        if (button_pans(tool, button) && pointer[button].dragging) return true;
+    }
+    return false;
 }
 
 Vec2 pan_movement(Tool tool, const PointerGestures& pointer) {
@@ -130,8 +142,7 @@ Vec2 pan_movement(Tool tool, const PointerGestures& pointer) {
     for (std::size_t i = 0; i < kPointerButtonCount; ++i) {
         const auto button = static_cast<PointerButton>(i);
         const ButtonGesture& b = pointer[button];
-        const bool pans = tool == Tool::View || button != PointerButton::Primary;
-        if (pans && b.drag_started && pointer.position)
+        if (button_pans(tool, button) && b.drag_started && pointer.position)
             return {pointer.position->x - b.press_position.x, pointer.position->y - b.press_position.y};
     }
     return pointer.delta;

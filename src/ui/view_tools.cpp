@@ -25,10 +25,11 @@ struct ToolPointer {
     bool click = false;         // a click ended this frame
     bool double_click = false;  // ...and it completed a double click
     bool down = false;
+    // Where the frame acts: the pointer, or in the frame a drag starts, where the button went
+    // down (a drag is recognised only once the pointer has moved the click distance, and what it
+    // makes starts at the press all the same; the same frame then extends it to the pointer).
     std::optional<Vec2> position;
-    // Where the button went down, while it is held and in the frame it comes up. A drag starts
-    // only once the pointer has moved the click distance; what it makes starts here all the same.
-    std::optional<Vec2> press_at;
+    std::optional<Vec2> pointer;  // the pointer now
 };
 
 ToolPointer tool_pointer(const ViewFrame& f) {
@@ -40,8 +41,8 @@ ToolPointer tool_pointer(const ViewFrame& f) {
     t.click = b.clicked;
     t.double_click = b.clicked && b.double_clicked;
     t.down = b.down;
-    t.position = f.pointer.position;
-    if (b.down || b.released || b.clicked) t.press_at = b.press_position;
+    t.pointer = f.pointer.position;
+    t.position = t.press ? std::optional<Vec2>(b.press_position) : t.pointer;
     return t;
 }
 
@@ -56,16 +57,11 @@ void append_spaced(std::vector<Vec2>& points, Vec2 q) {
 
 Color opaque(Color c, std::uint8_t alpha = 255) { return {c.r, c.g, c.b, alpha}; }
 
-// Where the pointer is on the picture, when it is known and inside (edges included).
+// Where the frame acts on the picture (`ToolPointer::position`), when that is known and inside
+// (edges included).
 std::optional<Vec2> inside_point(const ViewGeometry& g, const ToolPointer& t) {
     if (!t.position || !g.inside_picture(*t.position)) return std::nullopt;
     return g.to_picture(*t.position);
-}
-
-// Where the button went down on the picture, when that is known and inside (edges included).
-std::optional<Vec2> press_point(const ViewGeometry& g, const ToolPointer& t) {
-    if (!t.press_at || !g.inside_picture(*t.press_at)) return std::nullopt;
-    return g.to_picture(*t.press_at);
 }
 
 bool is_drawing_tool(Tool tool) {
@@ -129,19 +125,19 @@ void finish_mark(AppState& s, bool& rebuild) {
 void drawing_input(AppState& s, const ViewGeometry& g, const ViewFrame& f, const ToolPointer& t,
                    const PressSizes& z) {
     if (t.press) {
-        if (auto p = press_point(g, t)) s.active_edit = new_drawing(s, *p, z);
+        if (auto p = inside_point(g, t)) s.active_edit = new_drawing(s, *p, z);
     }
-    if (t.drag && s.active_edit && t.position) extend_mark(*s.active_edit, g.to_picture(*t.position), f.shift);
+    if (t.drag && s.active_edit && t.pointer) extend_mark(*s.active_edit, g.to_picture(*t.pointer), f.shift);
 }
 
 void crop_input(AppState& s, const ViewGeometry& g, const ToolPointer& t) {
-    if (t.press && (t.press_at || t.position)) {
-        const Vec2 p = g.to_picture(t.press_at ? *t.press_at : *t.position);
+    if (t.press && t.position) {
+        const Vec2 p = g.to_picture(*t.position);
         s.crop_selection = CropSelection{p, p};
         s.crop_dragging = true;
     }
-    if (t.drag && s.crop_dragging && s.crop_selection && t.position) {
-        const Vec2 q = g.to_picture(*t.position);
+    if (t.drag && s.crop_dragging && s.crop_selection && t.pointer) {
+        const Vec2 q = g.to_picture(*t.pointer);
         s.crop_selection->end = constrain_crop_ratio(s.crop_selection->start, q, s.crop_ratio, g.picture_w, g.picture_h);
     }
     if (t.release) s.crop_dragging = false;
@@ -151,7 +147,7 @@ std::string whole_pixels(float v) { return std::to_string(round_to<long long>(v)
 
 void stamp_input(AppState& s, const ViewGeometry& g, const ViewFrame& f, const ToolPointer& t, const PressSizes& z,
                  bool& rebuild) {
-    const std::optional<Vec2> p = t.press ? press_point(g, t) : inside_point(g, t);
+    const std::optional<Vec2> p = inside_point(g, t);
     if (f.alt) {
         if ((t.click || t.press) && p) {
             s.stamp_source = *p;
@@ -172,22 +168,22 @@ void stamp_input(AppState& s, const ViewGeometry& g, const ViewFrame& f, const T
         }
     }
     // A stroke that was started goes on and ends whatever Alt does meanwhile.
-    if (t.drag && s.active_edit && t.position) extend_mark(*s.active_edit, g.to_picture(*t.position), false);
+    if (t.drag && s.active_edit && t.pointer) extend_mark(*s.active_edit, g.to_picture(*t.pointer), false);
 }
 
 // The press that grabs a memo and the drag that moves it, for the view and memo tools.
 void memo_drag_input(AppState& s, const ViewGeometry& g, const ToolPointer& t, const PressSizes& z) {
     if (t.press) {
         s.memo_drag.reset();
-        if (auto p = press_point(g, t)) {
+        if (auto p = inside_point(g, t)) {
             if (auto i = find_memo_at(s.edits, *p, z.memo_tolerance)) {
                 const Vec2 at = std::get<TextMemoMark>(s.edits[*i]).position;
                 s.memo_drag = MemoDrag{*i, {at.x - p->x, at.y - p->y}};
             }
         }
     }
-    if (s.memo_drag && t.drag && t.position) {
-        const Vec2 q = g.to_picture(*t.position);
+    if (s.memo_drag && t.drag && t.pointer) {
+        const Vec2 q = g.to_picture(*t.pointer);
         const MemoDrag& d = *s.memo_drag;
         // The memo may have gone meanwhile (undo during the drag): then nothing moves.
         if (d.index < s.edits.size()) {
@@ -234,7 +230,7 @@ void memo_tool_input(AppState& s, const ViewGeometry& g, const ToolPointer& t, c
 
 void eraser_input(AppState& s, const ViewGeometry& g, const ToolPointer& t, const PressSizes& z, bool& rebuild) {
     if (!(t.click || t.drag) || s.edits.empty()) return;
-    const std::optional<Vec2> p = t.press ? press_point(g, t) : inside_point(g, t);
+    const std::optional<Vec2> p = inside_point(g, t);
     if (!p) return;
     for (std::size_t i = s.edits.size(); i-- > 0;) {
         if (hit_test_annotation(s.edits[i], *p, z.eraser_tolerance)) {
@@ -268,7 +264,7 @@ bool press_grabs_memo(const AppState& s, const ViewGeometry& g, const ViewFrame&
     if (s.tool != Tool::View || !(g.scale > 0.0f)) return false;
     const ToolPointer t = tool_pointer(f);
     if (!t.press) return false;
-    const std::optional<Vec2> p = press_point(g, t);
+    const std::optional<Vec2> p = inside_point(g, t);
     return p && find_memo_at(s.edits, *p, press_sizes(s, g.scale).memo_tolerance).has_value();
 }
 
